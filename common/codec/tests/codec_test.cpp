@@ -1,0 +1,92 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/codec/base32.h"
+#include "common/codec/base64.h"
+#include "common/codec/hex.h"
+
+namespace zenk::codec {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+struct Vector {
+  const char* plain;
+  const char* base64;
+  const char* base64url;
+  const char* base32;
+};
+
+// RFC 4648 section 10, with the padding removed for the unpadded forms.
+constexpr Vector kRfc4648[] = {
+    {"", "", "", ""},
+    {"f", "Zg==", "Zg", "MY"},
+    {"fo", "Zm8=", "Zm8", "MZXQ"},
+    {"foo", "Zm9v", "Zm9v", "MZXW6"},
+    {"foob", "Zm9vYg==", "Zm9vYg", "MZXW6YQ"},
+    {"fooba", "Zm9vYmE=", "Zm9vYmE", "MZXW6YTB"},
+    {"foobar", "Zm9vYmFy", "Zm9vYmFy", "MZXW6YTBOI"},
+};
+
+TEST(Codec, Rfc4648VectorsRoundTrip) {
+  for (const Vector& v : kRfc4648) {
+    SCOPED_TRACE(v.plain);
+    Bytes plain = bytes_of(v.plain);
+    EXPECT_EQ(base64_encode<std::string>(plain), v.base64);
+    EXPECT_EQ(base64_encode<std::string>(plain, Base64Alphabet::kUrlUnpadded), v.base64url);
+    EXPECT_EQ(base32_encode<std::string>(plain), v.base32);
+    EXPECT_EQ(base64_decode<Bytes>(v.base64), plain);
+    EXPECT_EQ(base64_decode<Bytes>(v.base64url, Base64Alphabet::kUrlUnpadded), plain);
+    EXPECT_EQ(base32_decode<Bytes>(v.base32), plain);
+  }
+}
+
+TEST(Codec, AlphabetsDifferOnlyInTwoCharacters) {
+  const Bytes b = {0xFB, 0xFF, 0xBF};
+  EXPECT_EQ(base64_encode<std::string>(b), "+/+/");
+  EXPECT_EQ(base64_encode<std::string>(b, Base64Alphabet::kUrlUnpadded), "-_-_");
+}
+
+TEST(Codec, Base64RefusesNonCanonicalText) {
+  const char* kBad[] = {
+      "Zg",        // padding missing
+      "Zg=",       // padding short
+      "Zh==",      // unused bits set
+      "Zm9=",      // unused bits set
+      "Z===",      // too much padding
+      "Zg==Zg==",  // padding inside
+      "Zm9v ",     // white space
+      "Zm9v\n",
+      "Zm-v",      // URL-safe character in the standard alphabet
+      "=Zm9",
+      "Zm9vY",
+  };
+  for (const char* text : kBad) {
+    EXPECT_FALSE(base64_decoded_size(text, Base64Alphabet::kStandard)) << text;
+  }
+  const char* kBadUrl[] = {"Zg==", "Zh", "Z", "Zm+v", "Zm9vY"};
+  for (const char* text : kBadUrl) {
+    EXPECT_FALSE(base64_decoded_size(text, Base64Alphabet::kUrlUnpadded)) << text;
+  }
+}
+
+TEST(Codec, Base32RefusesNonCanonicalText) {
+  const char* kBad[] = {"my", "MY======", "MZ", "M", "MZX", "MZXW6Y", "MZXW1", "MZ XQ"};
+  for (const char* text : kBad) EXPECT_FALSE(base32_decoded_size(text)) << text;
+}
+
+TEST(Codec, HexIsLowerCaseUnlessAskedOtherwise) {
+  EXPECT_EQ(hex_encode(Bytes{0x00, 0xAB, 0xFF}), "00abff");
+  EXPECT_EQ(hex_decode("00abff"), (Bytes{0x00, 0xAB, 0xFF}));
+  EXPECT_FALSE(hex_decode("00ABff"));
+  EXPECT_EQ(hex_decode_any_case("00ABff"), (Bytes{0x00, 0xAB, 0xFF}));
+  EXPECT_FALSE(hex_decode("abc"));
+  EXPECT_FALSE(hex_decode("0g"));
+}
+
+}  // namespace
+}  // namespace zenk::codec
