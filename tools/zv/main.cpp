@@ -1,0 +1,131 @@
+// zv: sends requests to the vault library from the shell, loading it at run
+// time exactly as the browser does.
+//
+//   zv [--lib PATH] [REQUEST_JSON]   one request (the argument, or standard input)
+//   zv [--lib PATH] --repl           one request per input line, in one process
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/platform/executable_path.h"
+#include "common/platform/shared_library.h"
+#include "common/platform/wipe.h"
+
+namespace {
+
+using CallFunction = std::uint8_t* (*)(const std::uint8_t*, std::size_t, std::size_t*);
+using FreeFunction = void (*)(std::uint8_t*, std::size_t);
+
+constexpr std::string_view kUsage = "usage: zv [--lib PATH] [--repl | REQUEST_JSON]\n";
+
+// The library beside the program's own folder: bin/zv -> lib/libzenk_vault.so.
+std::string default_library_path() {
+  std::optional<std::string> self = zenk::platform::executable_path();
+  std::string folder = ".";
+  if (self) {
+    std::size_t slash = self->rfind('/');
+    if (slash != std::string::npos) folder = self->substr(0, slash);
+  }
+  return folder + "/../lib/libzenk_vault.so";
+}
+
+class Vault {
+ public:
+  Vault(CallFunction call, FreeFunction free) : call_(call), free_(free) {}
+
+  // Prints the reply to `request` and a line feed.
+  void send(std::string_view request) const {
+    std::size_t length = 0;
+    std::uint8_t* reply =
+        call_(reinterpret_cast<const std::uint8_t*>(request.data()), request.size(), &length);
+    std::fwrite(reply, 1, length, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    free_(reply, length);
+  }
+
+ private:
+  CallFunction call_;
+  FreeFunction free_;
+};
+
+int run(int argc, char** argv) {
+  std::string library_path;
+  std::optional<std::string_view> request;
+  bool repl = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--lib" && i + 1 < argc) {
+      library_path = argv[++i];
+    } else if (arg == "--repl") {
+      repl = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (!request && !arg.starts_with("--")) {
+      request = arg;
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (repl && request) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (library_path.empty()) library_path = default_library_path();
+
+  auto library = zenk::platform::SharedLibrary::open(library_path);
+  if (!library) {
+    std::cerr << "zv: " << library.error() << '\n';
+    return 1;
+  }
+  auto call = reinterpret_cast<CallFunction>(library->symbol("zv_call"));
+  auto free = reinterpret_cast<FreeFunction>(library->symbol("zv_free"));
+  if (call == nullptr || free == nullptr) {
+    std::cerr << "zv: " << library_path << " does not export zv_call and zv_free\n";
+    return 1;
+  }
+  Vault vault(call, free);
+
+  if (request) {
+    vault.send(*request);
+    return 0;
+  }
+  // Requests carry passwords and codes: keep the input in wiping storage.
+  zenk::platform::SecretString line;
+  if (repl) {
+    int c;
+    while ((c = std::getchar()) != EOF) {
+      if (c != '\n') {
+        line.push_back(static_cast<char>(c));
+        continue;
+      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) vault.send(line);
+      zenk::platform::wipe(line);
+    }
+    if (!line.empty()) vault.send(line);
+  } else {
+    int c;
+    while ((c = std::getchar()) != EOF) line.push_back(static_cast<char>(c));
+    vault.send(line);
+  }
+  zenk::platform::wipe(line);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (...) {
+    std::cerr << "zv: out of memory\n";
+    return 1;
+  }
+}
