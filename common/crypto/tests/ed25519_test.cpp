@@ -1,0 +1,144 @@
+#include "common/crypto/ed25519.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/crypto/ed25519_sign.h"
+#include "common/crypto/tests/vector_files.h"
+
+namespace zenk::crypto {
+namespace {
+
+using testing::hex_bytes;
+
+// Wycheproof: every "valid" verifies and every "invalid" does not, including
+// S >= L (malleability), wrong-length and garbage-padded signatures.
+TEST(VerifyEd25519, WycheproofResultsHoldUnderTheStrictRule) {
+  const auto doc = testing::read_vector_json("wycheproof/ed25519_test.json");
+  ASSERT_TRUE(doc.is_object());
+  int run = 0;
+  for (const auto& group : doc["testGroups"]) {
+    const auto pk = hex_bytes(group["publicKey"]["pk"].get<std::string>());
+    for (const auto& t : group["tests"]) {
+      SCOPED_TRACE("tcId " + std::to_string(t["tcId"].get<int>()));
+      const bool ok = verify_ed25519(pk, hex_bytes(t["msg"].get<std::string>()),
+                                     hex_bytes(t["sig"].get<std::string>()));
+      EXPECT_EQ(ok, t["result"] == "valid");
+      ++run;
+    }
+  }
+  EXPECT_EQ(run, 151);
+}
+
+// ed25519-speccheck, by array index. The file has no verdicts; these are the
+// strict rule's, with the reason for each.
+struct SpeccheckVerdict {
+  bool accept;
+  const char* why;
+};
+const SpeccheckVerdict kSpeccheck[] = {
+    {false, "0: S = 0 with small-order A and R: both points are refused"},
+    {false, "1: A is of small order"},
+    {false, "2: R is of small order"},
+    {true, "3: A and R have a torsion part but are not of small order; S < L; "
+           "the cofactorless equation holds"},
+    {false, "4: mixed-order A and R satisfy only the cofactored equation"},
+    {false, "5: mixed-order A, R of order L: the cofactorless equation fails"},
+    {false, "6: S > L is not canonical"},
+    {false, "7: S far above L (high bit set) is not canonical"},
+    {false, "8: non-canonical encoding of a small-order R (hashed reduced)"},
+    {false, "9: non-canonical encoding of a small-order R (hashed as given)"},
+    {false, "10: non-canonical encoding of a small-order A (hashed reduced)"},
+    {false, "11: non-canonical encoding of a small-order A (hashed as given)"},
+};
+
+TEST(VerifyEd25519, SpeccheckCasesFollowTheStrictRule) {
+  const auto doc = testing::read_vector_json("ed25519-speccheck/cases.json");
+  ASSERT_TRUE(doc.is_array());
+  ASSERT_EQ(doc.size(), std::size(kSpeccheck));
+  for (std::size_t i = 0; i < doc.size(); ++i) {
+    SCOPED_TRACE(kSpeccheck[i].why);
+    const auto& c = doc[i];
+    // The message is hex text of 32 bytes, signed as those bytes.
+    const auto msg = hex_bytes(c["message"].get<std::string>());
+    ASSERT_EQ(msg.size(), 32u);
+    EXPECT_EQ(verify_ed25519(hex_bytes(c["pub_key"].get<std::string>()), msg,
+                             hex_bytes(c["signature"].get<std::string>())),
+              kSpeccheck[i].accept);
+  }
+}
+
+// CCTV: the verdict follows from the flags. A torsion component alone
+// (low_order_component_A/R) is fine; small order, non-canonical encodings,
+// a residue that only the cofactored equation absorbs, and a k computed from
+// re-encoded points all mean refusal.
+TEST(VerifyEd25519, CctvVerdictsFollowTheFlags) {
+  const auto doc = testing::read_vector_json("cctv-ed25519/ed25519vectors.json");
+  ASSERT_TRUE(doc.is_array());
+  int accepted = 0, refused = 0;
+  for (const auto& c : doc) {
+    SCOPED_TRACE("number " + std::to_string(c["number"].get<int>()));
+    bool expect_accept = true;
+    if (c["flags"].is_array()) {
+      for (const auto& f : c["flags"]) {
+        if (f != "low_order_component_A" && f != "low_order_component_R") expect_accept = false;
+      }
+    }
+    const std::string msg = c["msg"].get<std::string>();  // plain text, not hex
+    const bool ok = verify_ed25519(hex_bytes(c["key"].get<std::string>()), as_bytes(msg),
+                                   hex_bytes(c["sig"].get<std::string>()));
+    EXPECT_EQ(ok, expect_accept);
+    (ok ? accepted : refused) += 1;
+  }
+  EXPECT_EQ(accepted, 43);
+  EXPECT_EQ(refused, 871);
+}
+
+TEST(VerifyEd25519, RefusesWrongLengthsAndTheAllZeroKey) {
+  const std::vector<std::uint8_t> seed(32, 0x42);
+  auto pair = ed25519_keypair_from_seed(seed);
+  ASSERT_TRUE(pair.has_value());
+  auto sig = ed25519_sign(pair->secret_key.span(), as_bytes("release"));
+  ASSERT_TRUE(sig.has_value());
+  const ByteView pk = pair->public_key;
+  ASSERT_TRUE(verify_ed25519(pk, as_bytes("release"), *sig));
+
+  EXPECT_FALSE(verify_ed25519(pk.first(31), as_bytes("release"), *sig));
+  std::vector<std::uint8_t> long_pk(pk.begin(), pk.end());
+  long_pk.push_back(0);
+  EXPECT_FALSE(verify_ed25519(long_pk, as_bytes("release"), *sig));
+  EXPECT_FALSE(verify_ed25519(pk, as_bytes("release"), std::span(*sig).first(63)));
+  std::vector<std::uint8_t> long_sig(sig->begin(), sig->end());
+  long_sig.push_back(0);
+  EXPECT_FALSE(verify_ed25519(pk, as_bytes("release"), long_sig));
+  EXPECT_FALSE(verify_ed25519(std::vector<std::uint8_t>(32, 0), as_bytes("release"), *sig));
+  EXPECT_FALSE(verify_ed25519(pk, as_bytes("releasf"), *sig));
+}
+
+TEST(Ed25519Sign, SeedKeyPairsAreDeterministicAndGeneratedOnesDiffer) {
+  const std::vector<std::uint8_t> seed(32, 0x07);
+  auto a = ed25519_keypair_from_seed(seed);
+  auto b = ed25519_keypair_from_seed(seed);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->public_key, b->public_key);
+  EXPECT_EQ(a->secret_key.size(), kEd25519SecretKeyBytes);
+  auto s1 = ed25519_sign(a->secret_key.span(), {});
+  auto s2 = ed25519_sign(b->secret_key.span(), {});
+  ASSERT_TRUE(s1 && s2);
+  EXPECT_EQ(*s1, *s2);  // RFC 8032 signatures are deterministic
+  EXPECT_TRUE(verify_ed25519(a->public_key, {}, *s1));
+
+  auto g1 = ed25519_generate_keypair();
+  auto g2 = ed25519_generate_keypair();
+  ASSERT_TRUE(g1 && g2);
+  EXPECT_NE(g1->public_key, g2->public_key);
+
+  EXPECT_EQ(ed25519_keypair_from_seed(std::span(seed).first(31)).error(),
+            CryptoError::kBadLength);
+  EXPECT_EQ(ed25519_sign(std::span(seed).first(32), {}).error(), CryptoError::kBadLength);
+}
+
+}  // namespace
+}  // namespace zenk::crypto
