@@ -1,5 +1,6 @@
 // The web-platform-tests URL parser cases (urltestdata.json): every failure
-// case must fail and every other case must give the expected attributes.
+// case must fail and every other case must give the expected attributes and
+// a serialization that parses back to itself.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ std::string check_case(const nlohmann::json& test) {
   expect("search", url->search());
   expect("hash", url->hash());
   if (test.contains("origin")) expect("origin", url->origin());
+  // The serialization must read back as itself.
+  const std::string href = url->href();
+  const auto again = parse(href);
+  if (!again || again->href() != href) diffs += " href does not parse back to itself";
   return diffs;
 }
 
