@@ -3,11 +3,11 @@
 // parser as "https://<input>/x" the way the WPT harness does. A case listed in
 // newer_unicode_cases.h may fail while ICU's Unicode data is older than the
 // version it names; any other failure fails the test.
-#include <algorithm>
 #include <iostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
@@ -69,26 +69,26 @@ bool icu_unicode_older_than(testing::UnicodeVersion v) {
   return icu[0] < v.major || (icu[0] == v.major && icu[1] < v.minor);
 }
 
-// True when `input` is listed and this ICU's Unicode data is older than the
-// version the listed case needs.
-bool excused(std::span<const testing::NewerUnicodeCase> newer, const std::string& input) {
-  return std::ranges::any_of(newer, [&](const testing::NewerUnicodeCase& c) {
-    return c.input == input && icu_unicode_older_than(c.needs);
-  });
-}
 
 void run_file(const std::string& name, bool encode, int expected_cases,
               std::span<const testing::NewerUnicodeCase> newer = {}) {
   const nlohmann::json cases = load_wpt_file(name);
   ASSERT_TRUE(cases.is_array()) << "cannot read " << name << " below " << ZENK_TESTDATA_DIR;
   int run = 0, passed = 0, excused_failures = 0;
+  std::vector<bool> listed_seen(newer.size());
   for (const auto& test : cases) {
     if (!test.is_object()) continue;  // comments
     if (test.at("input") == "") continue;  // no host to put into a URL
     ++run;
     const std::string input = test.at("input").get<std::string>();
     const std::string problem = check_case(test, encode);
-    const bool is_excused = excused(newer, input);
+    // Excused: listed, and this ICU's Unicode data older than the case needs.
+    bool is_excused = false;
+    for (std::size_t i = 0; i < newer.size(); ++i) {
+      if (newer[i].input != input) continue;
+      listed_seen[i] = true;
+      is_excused = icu_unicode_older_than(newer[i].needs);
+    }
     if (problem.empty()) {
       ++passed;
       EXPECT_FALSE(is_excused) << name << " input " << test.at("input").dump()
@@ -101,6 +101,9 @@ void run_file(const std::string& name, bool encode, int expected_cases,
     }
   }
   EXPECT_EQ(run, expected_cases);
+  for (std::size_t i = 0; i < newer.size(); ++i) {
+    EXPECT_TRUE(listed_seen[i]) << "listed input not in " << name << ": " << newer[i].input;
+  }
   std::cout << name << ": " << passed << " of " << run << " pass, " << excused_failures
             << " excused for newer Unicode data\n";
 }
