@@ -77,8 +77,12 @@ class UrlBuilder {
  public:
   UrlBuilder(std::string_view input, const Url* base) : base_(base) {
     input = trim_c0_and_space(input);
-    const bool has_tab_or_newline = input.find_first_of("\t\n\r") != std::string_view::npos;
-    if (!has_tab_or_newline && internal::is_valid_utf8(input)) {
+    bool has_tab_or_newline = false, has_non_ascii = false;
+    for (unsigned char c : input) {
+      has_tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
+      has_non_ascii |= c >= 0x80;
+    }
+    if (!has_tab_or_newline && (!has_non_ascii || internal::is_valid_utf8(input))) {
       in_ = input;
       return;
     }
