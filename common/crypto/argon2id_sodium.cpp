@@ -5,6 +5,10 @@
 
 namespace zenk::crypto::internal {
 
+// The memory size in bytes is computed in size_t; the product targets 64-bit
+// systems only.
+static_assert(sizeof(std::size_t) >= 8);
+
 std::expected<SecretBytes, CryptoError> argon2id_sodium(const Argon2idInput& in,
                                                         const Argon2Params& params,
                                                         std::size_t out_len) {

@@ -13,10 +13,13 @@ namespace {
 using testing::hex_bytes;
 
 struct WycheproofMacFile {
+  const char* name;
   const char* path;
   HmacHash hash;
   int expected_tests;
 };
+
+void PrintTo(const WycheproofMacFile& file, std::ostream* os) { *os << file.path; }
 
 class WycheproofHmac : public ::testing::TestWithParam<WycheproofMacFile> {};
 
@@ -47,9 +50,10 @@ TEST_P(WycheproofHmac, MatchesEveryVector) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WycheproofHmac,
-    ::testing::Values(WycheproofMacFile{"wycheproof/hmac_sha1_test.json", HmacHash::kSha1, 170},
-                      WycheproofMacFile{"wycheproof/hmac_sha256_test.json", HmacHash::kSha256,
-                                        174}));
+    ::testing::Values(
+        WycheproofMacFile{"Sha1", "wycheproof/hmac_sha1_test.json", HmacHash::kSha1, 170},
+        WycheproofMacFile{"Sha256", "wycheproof/hmac_sha256_test.json", HmacHash::kSha256, 174}),
+    [](const auto& file) { return std::string(file.param.name); });
 
 TEST(HmacParts, PartsAreConcatenatedWithoutFraming) {
   const auto key = as_bytes("commitment key");
