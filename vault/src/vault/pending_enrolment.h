@@ -5,12 +5,14 @@
 
 #include "common/crypto/secret_bytes.h"
 #include "common/platform/wipe.h"
+#include "vault/src/vault/vault_file.h"
 
 namespace zenk::vault {
 
 struct PendingEnrolment {
-  // TODO(vault file): the new VaultFile ("recovery" empty, "last_step" null,
-  // "failures" 0, "locked_until" 0, empty "mac") joins here with its type.
+  // The new vault file: "recovery" empty, "last_step" null, "failures" 0,
+  // "locked_until" 0 and an empty "mac" until the confirmation completes it.
+  VaultFile file;
   crypto::SecretBytes totp_secret;   // 32 bytes
   platform::SecretString uri;        // the otpauth URI; holds the secret
   crypto::SecretBytes password_key;  // 32 bytes
