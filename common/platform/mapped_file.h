@@ -1,0 +1,45 @@
+// A whole file mapped read-only into memory.
+#ifndef ZENK_COMMON_PLATFORM_MAPPED_FILE_H_
+#define ZENK_COMMON_PLATFORM_MAPPED_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+
+namespace zenk::platform {
+
+// MappedFile is a read-only view of a file's contents. The file is opened
+// (sharing read, write and delete with other processes), its length taken at
+// that moment, the whole length mapped, and the file closed again; the view
+// stays valid until the object dies. Move-only. Should another process
+// shorten the file meanwhile, reading the lost tail faults (SIGBUS here, an
+// in-page exception on Windows); callers map only files that are not being
+// written, such as an installation's own files.
+class MappedFile {
+ public:
+  // map maps the file at `path` (UTF-8). A folder, an empty file or a file
+  // that cannot be opened or mapped is an error (an OS error code for
+  // os_error_text()); callers that want empty files read them instead.
+  [[nodiscard]] static std::expected<MappedFile, int> map(const std::string& path) noexcept;
+
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
+
+ private:
+  MappedFile(const std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}
+  void unmap() noexcept;
+
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace zenk::platform
+
+#endif  // ZENK_COMMON_PLATFORM_MAPPED_FILE_H_

@@ -1,0 +1,81 @@
+// Starting programs with an argument vector, waiting for processes and
+// listing the running ones.
+#ifndef ZENK_COMMON_PLATFORM_PROCESS_H_
+#define ZENK_COMMON_PLATFORM_PROCESS_H_
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zenk::platform {
+
+// Process owns a handle to one process: one this program started, or one it
+// opened by id to wait for. The destructor closes the handle and never waits
+// or ends the process, so a started program outlives its Process when the
+// caller lets it go at once. Move-only. Errors are OS error codes for
+// os_error_text().
+class Process {
+ public:
+  // start runs `program` with `arguments` (UTF-8; the program's own name is
+  // not among them) as separate arguments, never through a shell or a
+  // command line that a program would parse: each string reaches the program
+  // as one argument, whatever it contains. The new process inherits the
+  // environment, the current folder and the standard handles; no other
+  // handle is inherited. The error is that of creating the process (a
+  // program that does not exist or is not executable fails here).
+  //
+  // Windows form (later): CreateProcessW with a command line built by the
+  // CommandLineToArgvW quoting rules (each argument quoted, backslashes
+  // before quotes doubled) so that it parses back to exactly these strings.
+  [[nodiscard]] static std::expected<Process, int> start(const std::string& program,
+                                                         const std::vector<std::string>& arguments);
+
+  // open opens the process with id `id` with the right to wait for it
+  // (SYNCHRONIZE). Id 0 never opens.
+  [[nodiscard]] static std::expected<Process, int> open(std::uint32_t id);
+
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();
+
+  std::uint32_t id() const noexcept { return id_; }
+
+  // wait blocks until the process has ended (true) or `limit` has passed
+  // (false); without a limit it waits as long as it takes.
+  [[nodiscard]] std::expected<bool, int> wait(
+      std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+  // exit_code is the exit code of a started process that has ended: its
+  // exit status, or 128 plus the signal number when a signal ended it (the
+  // shells' convention). A process that was opened by id, or has not ended,
+  // has none (an error).
+  [[nodiscard]] std::expected<std::uint32_t, int> exit_code();
+
+ private:
+  Process(std::uint32_t id, int handle, bool child) noexcept
+      : id_(id), handle_(handle), child_(child) {}
+  void close() noexcept;
+
+  std::uint32_t id_ = 0;
+  int handle_ = -1;     // a pidfd here (or -1 where the kernel has none), a HANDLE on Windows
+  bool child_ = false;  // started by us, so its exit status can be collected
+  std::optional<std::uint32_t> exit_code_;
+};
+
+// current_process_id is the id of the calling process.
+std::uint32_t current_process_id() noexcept;
+
+// process_image_paths returns the full executable path of every running
+// process whose path can be read (the others are skipped, as a process that
+// cannot be opened or queried is). Never fails: a system that cannot list
+// its processes gives an empty list.
+std::vector<std::string> process_image_paths();
+
+}  // namespace zenk::platform
+
+#endif  // ZENK_COMMON_PLATFORM_PROCESS_H_
