@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/codec/utf8.h"
+
 namespace zenk::json {
 namespace {
 
@@ -245,25 +247,6 @@ class Reader {
     return true;
   }
 
-  // Length of the well-formed UTF-8 sequence at p_ (Unicode table 3-7:
-  // no overlong forms, no surrogates, nothing above U+10FFFF), or 0.
-  std::size_t utf8_sequence_length() const {
-    const auto* u = reinterpret_cast<const unsigned char*>(p_);
-    const std::size_t left = static_cast<std::size_t>(end_ - p_);
-    unsigned char b0 = u[0];
-    auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-      return i < left && u[i] >= lo && u[i] <= hi;
-    };
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-    if (b0 == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-    if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-    if (b0 == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-    if (b0 == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-    if (b0 >= 0xF1 && b0 <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-    if (b0 == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-    return 0;
-  }
-
   bool read_string(String& s) {
     ++p_;  // opening quote
     for (;;) {
@@ -285,7 +268,8 @@ class Reader {
       } else if (c < 0x20) {
         return fail(ParseError::kSyntax);
       } else {
-        std::size_t n = utf8_sequence_length();
+        std::size_t n =
+            codec::utf8_sequence_length(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
         if (n == 0) return fail(ParseError::kInvalidUtf8);
         s.append(p_, n);
         p_ += n;

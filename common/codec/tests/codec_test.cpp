@@ -6,6 +6,7 @@
 #include "common/codec/base32.h"
 #include "common/codec/base64.h"
 #include "common/codec/hex.h"
+#include "common/codec/utf8.h"
 
 namespace zenk::codec {
 namespace {
@@ -86,6 +87,31 @@ TEST(Codec, HexIsLowerCaseUnlessAskedOtherwise) {
   EXPECT_EQ(hex_decode_any_case("00ABff"), (Bytes{0x00, 0xAB, 0xFF}));
   EXPECT_FALSE(hex_decode("abc"));
   EXPECT_FALSE(hex_decode("0g"));
+}
+
+TEST(Codec, Utf8WellFormednessAndCodePoints) {
+  struct Case {
+    std::string_view text;
+    bool valid;
+    std::size_t code_points;
+  };
+  const Case kCases[] = {
+      {"", true, 0},
+      {"abc", true, 3},
+      {"\xC3\xA9t\xC3\xA9", true, 3},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80", true, 2},
+      {"\xC0\xAF", false, 0},          // overlong
+      {"\xED\xA0\x80", false, 0},      // surrogate
+      {"\xF4\x90\x80\x80", false, 0},  // above U+10FFFF
+      {"\xE2\x82", false, 0},          // cut short
+      {"\xFF", false, 0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(utf8_code_points(c.text), c.code_points) << c.text;
+    }
+  }
 }
 
 }  // namespace
