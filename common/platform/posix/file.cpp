@@ -1,0 +1,70 @@
+#include "common/platform/file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace zenk::platform {
+
+std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noexcept {
+  // POSIX never locks a file against other readers, writers or unlinking,
+  // so a plain open already gives the sharing the contract asks for.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected(error);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    // A folder opens for reading on POSIX but not on Windows; refuse it
+    // here too so both behave alike.
+    ::close(fd);
+    return std::unexpected(EISDIR);
+  }
+  return ReadOnlyFile(fd);
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)) {}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kClosed);
+  }
+  return *this;
+}
+
+ReadOnlyFile::~ReadOnlyFile() { close(); }
+
+void ReadOnlyFile::close() noexcept {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
+}
+
+std::expected<std::size_t, int> ReadOnlyFile::read(std::span<std::uint8_t> out) noexcept {
+  if (handle_ == kClosed) return std::unexpected(EBADF);
+  if (out.empty()) return 0;
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(handle_), out.data(), out.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return std::unexpected(errno);
+  }
+}
+
+std::expected<std::uint64_t, int> ReadOnlyFile::size() const noexcept {
+  if (handle_ == kClosed) return std::unexpected(EBADF);
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle_), &st) != 0) return std::unexpected(errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace zenk::platform
