@@ -1,5 +1,6 @@
 #include "vault/src/ffi/session_operations.h"
 
+#include "common/platform/device_key/device_key.h"
 #include "vault/src/ffi/slots.h"
 
 namespace zenk::ffi {
@@ -18,7 +19,7 @@ json::Value op_status(const json::Value&) {
   const bool unlocked = unlocked_slot().filled();
   const bool pending = enrolment_slot().filled();
   json::Value reply = json::Value::object();
-  reply.set("device", json::Value::string("dpapi"));
+  reply.set("device", json::Value::string(platform::device_key_provider().kind()));
   reply.set("pending", json::Value::boolean(pending));
   reply.set("unlocked", json::Value::boolean(unlocked));
   return reply;

@@ -8,85 +8,12 @@
 #include "common/codec/base64.h"
 #include "common/json/reader.h"
 #include "common/json/writer.h"
+#include "vault/src/vault/stored_values.h"
 
 namespace zenk::vault {
 namespace {
 
 using json::Value;
-
-// The values of one structured value's members in the file's member order;
-// null where an object lacks a member.
-template <std::size_t N>
-using Fields = std::array<const Value*, N>;
-
-template <std::size_t N>
-using Names = std::array<std::string_view, N>;
-
-// Accepts the object form (any order, unknown names skipped, a repeated name
-// refused) and the array form (exactly N values, in order).
-template <std::size_t N>
-std::optional<Fields<N>> fields_of(const Value& value, const Names<N>& names) {
-  Fields<N> fields{};
-  if (value.is_array()) {
-    const json::Array& items = value.as_array();
-    if (items.size() != N) return std::nullopt;
-    for (std::size_t i = 0; i < N; ++i) fields[i] = &items[i];
-    return fields;
-  }
-  if (!value.is_object()) return std::nullopt;
-  for (const json::Member& member : value.as_object()) {
-    auto it = std::find(names.begin(), names.end(), std::string_view(member.name));
-    if (it == names.end()) continue;
-    const Value*& slot = fields[static_cast<std::size_t>(it - names.begin())];
-    // The reader already refuses repeated names; this keeps the rule local.
-    if (slot != nullptr) return std::nullopt;
-    slot = &member.value;
-  }
-  return fields;
-}
-
-template <std::size_t N>
-bool all_present(const Fields<N>& fields) {
-  return std::none_of(fields.begin(), fields.end(), [](const Value* v) { return v == nullptr; });
-}
-
-bool read_string(const Value* value, std::string& out) {
-  if (value == nullptr || !value->is_string()) return false;
-  out.assign(value->as_string().data(), value->as_string().size());
-  return true;
-}
-
-// as_u64 answers only for the plain unsigned class: a negative number, a
-// fraction, an exponent form and anything above 2^64 - 1 are refused.
-bool read_u64(const Value* value, std::uint64_t& out) {
-  if (value == nullptr) return false;
-  std::optional<std::uint64_t> n = value->as_u64();
-  if (!n) return false;
-  out = *n;
-  return true;
-}
-
-bool read_u32(const Value* value, std::uint32_t& out) {
-  std::uint64_t n = 0;
-  if (!read_u64(value, n) || n > std::numeric_limits<std::uint32_t>::max()) return false;
-  out = static_cast<std::uint32_t>(n);
-  return true;
-}
-
-bool read_base64(const Value* value, std::vector<std::uint8_t>& out) {
-  if (value == nullptr || !value->is_string()) return false;
-  auto bytes = codec::base64_decode<std::vector<std::uint8_t>>(value->as_string());
-  if (!bytes) return false;
-  out = std::move(*bytes);
-  return true;
-}
-
-bool read_sealed(const Value* value, crypto::Sealed& out) {
-  if (value == nullptr) return false;
-  auto f = fields_of(*value, Names<3>{"nonce", "ct", "commit"});
-  return f && all_present(*f) && read_base64((*f)[0], out.nonce) &&
-         read_base64((*f)[1], out.ct) && read_base64((*f)[2], out.commit);
-}
 
 bool read_argon(const Value* value, crypto::Argon2Params& out) {
   if (value == nullptr) return false;
@@ -189,18 +116,6 @@ std::optional<VaultFile> read_vault_file(const Value& root) {
                      file.totp.params.period == totp::kPeriodSeconds;
   if (!valid) return std::nullopt;
   return file;
-}
-
-Value base64_value(std::span<const std::uint8_t> bytes) {
-  return Value::adopt_string(codec::base64_encode<json::String>(bytes));
-}
-
-Value sealed_value(const crypto::Sealed& sealed) {
-  Value v = Value::object();
-  v.set("nonce", base64_value(sealed.nonce));
-  v.set("ct", base64_value(sealed.ct));
-  v.set("commit", base64_value(sealed.commit));
-  return v;
 }
 
 }  // namespace
