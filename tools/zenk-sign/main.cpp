@@ -1,0 +1,302 @@
+// zenk-sign, the owner's signing tool: makes Ed25519 key files, prints the
+// owner key file for the build, signs envelopes and key updates.
+//
+// Secret keys are only ever read from and written to key files (mode 0600,
+// never overwritten); they never appear on the command line or in any
+// output. Results go to standard output; errors go to standard error as
+// one "zenk-sign: " line, with exit status 1 (2 for a wrong command line).
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/codec/base64.h"
+#include "common/json/reader.h"
+#include "common/json/writer.h"
+#include "tools/zenk-sign/envelope_writer.h"
+#include "tools/zenk-sign/key_file.h"
+#include "tools/zenk-sign/read_file.h"
+#include "vault/src/update/signed_message.h"
+
+namespace zenk::sign {
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+constexpr std::string_view kUsageText =
+    "usage:\n"
+    "  zenk-sign keygen KEYFILE\n"
+    "  zenk-sign pubkey KEYFILE\n"
+    "  zenk-sign public-keys MAIN_KEYFILE BACKUP_KEYFILE\n"
+    "  zenk-sign sign --key KEYFILE --signer NAME [--key-update FILE] PAYLOAD_FILE\n"
+    "  zenk-sign key-update --key BACKUP_KEYFILE --seq N NEW_MAIN_PUBLIC_KEY\n";
+
+int fail(std::string_view message) {
+  std::fprintf(stderr, "zenk-sign: %.*s\n", static_cast<int>(message.size()), message.data());
+  return kFailed;
+}
+
+int usage(std::string_view message) {
+  std::fprintf(stderr, "zenk-sign: %.*s\n%.*s", static_cast<int>(message.size()), message.data(),
+               static_cast<int>(kUsageText.size()), kUsageText.data());
+  return kUsage;
+}
+
+// Writes `text` to standard output and makes sure it got there.
+int print(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    return fail("cannot write to standard output");
+  }
+  return 0;
+}
+
+std::string base64(std::span<const std::uint8_t> bytes) {
+  return codec::base64_encode<std::string>(bytes);
+}
+
+// The command line of one command: "--name value" options and the rest.
+struct Arguments {
+  std::map<std::string, std::string, std::less<>> options;
+  std::vector<std::string> positional;
+
+  std::optional<std::string> option(std::string_view name) const {
+    auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+// Splits `args` into the options in `allowed` (each takes one value, at most
+// once) and positional arguments; "--" ends the options.
+std::expected<Arguments, std::string> parse_arguments(std::span<char* const> args,
+                                                      std::span<const std::string_view> allowed) {
+  Arguments out;
+  bool options_done = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (!options_done && arg == "--") {
+      options_done = true;
+      continue;
+    }
+    if (options_done || !arg.starts_with("--")) {
+      out.positional.emplace_back(arg);
+      continue;
+    }
+    bool known = false;
+    for (std::string_view name : allowed) known = known || name == arg;
+    if (!known) return std::unexpected("unknown option " + std::string(arg));
+    if (i + 1 == args.size()) return std::unexpected(std::string(arg) + " needs a value");
+    if (!out.options.emplace(std::string(arg), std::string(args[++i])).second) {
+      return std::unexpected(std::string(arg) + " given twice");
+    }
+  }
+  return out;
+}
+
+std::string_view text_of(const crypto::SecretBytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// --- commands -------------------------------------------------------------
+
+int keygen(const Arguments& args) {
+  auto pair = crypto::ed25519_generate_keypair();
+  if (!pair) return fail(crypto::display_text(pair.error()));
+  if (auto written = write_key_file(args.positional[0], *pair); !written) {
+    return fail(written.error());
+  }
+  return print(base64(pair->public_key) + "\n");
+}
+
+int pubkey(const Arguments& args) {
+  auto pair = read_key_file(args.positional[0]);
+  if (!pair) return fail(pair.error());
+  return print(base64(pair->public_key) + "\n");
+}
+
+int public_keys(const Arguments& args) {
+  auto main = read_key_file(args.positional[0]);
+  if (!main) return fail(main.error());
+  auto backup = read_key_file(args.positional[1]);
+  if (!backup) return fail(backup.error());
+  if (main->public_key == backup->public_key) {
+    return fail("the main and the backup key are the same key");
+  }
+  // Base64 needs no JSON escapes, so the file is written as text.
+  return print(
+      "{\n"
+      "  \"_comment\": \"The owner's Ed25519 public keys in Base64; they are safe to publish.\",\n"
+      "  \"main\": \"" + base64(main->public_key) + "\",\n"
+      "  \"backup\": \"" + base64(backup->public_key) + "\"\n"
+      "}\n");
+}
+
+// The announced main key of a key update envelope, when `envelope` is one
+// (signed "backup", payload of kind "key-update" with a 32-byte "main").
+// The signature is not checked: the tool does not know which backup key the
+// programs trust.
+std::optional<update::PublicKey> announced_main_key(const json::Value& envelope) {
+  const json::Value* format = envelope.find("format");
+  const json::Value* signer = envelope.find("signer");
+  const json::Value* payload = envelope.find("payload");
+  if (format == nullptr || !format->is_string() || format->as_string() != update::kEnvelopeFormat ||
+      signer == nullptr || !signer->is_string() || signer->as_string() != "backup" ||
+      payload == nullptr || !payload->is_string()) {
+    return std::nullopt;
+  }
+  auto bytes = codec::base64_decode<std::vector<std::uint8_t>>(payload->as_string());
+  if (!bytes) return std::nullopt;
+  auto value = json::parse(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+      json::Duplicates::kRefuse);
+  if (!value) return std::nullopt;
+  const json::Value* kind = value->find("kind");
+  const json::Value* main = value->find("main");
+  if (kind == nullptr || !kind->is_string() || kind->as_string() != update::kKeyUpdateKind ||
+      main == nullptr || !main->is_string()) {
+    return std::nullopt;
+  }
+  auto key = codec::base64_decode<std::vector<std::uint8_t>>(main->as_string());
+  if (!key || key->size() != update::kPublicKeyBytes) return std::nullopt;
+  update::PublicKey out;
+  std::copy(key->begin(), key->end(), out.begin());
+  return out;
+}
+
+int sign(const Arguments& args) {
+  const std::optional<std::string> key_path = args.option("--key");
+  const std::optional<std::string> signer = args.option("--signer");
+  if (!key_path || !signer) return usage("sign needs --key and --signer");
+  if (*signer != "main" && *signer != "backup" && *signer != "test") {
+    return usage("--signer must be main, backup or test");
+  }
+  auto key = read_key_file(*key_path);
+  if (!key) return fail(key.error());
+
+  const std::string& payload_path = args.positional[0];
+  auto payload = read_file(payload_path);
+  if (!payload) return fail(payload.error());
+  // Every payload is a JSON object that names its kind; refusing anything
+  // else here keeps unusable or ambiguous files from ever being signed.
+  {
+    auto value = json::parse(text_of(*payload), json::Duplicates::kRefuse);
+    const json::Value* kind = value ? value->find("kind") : nullptr;
+    if (kind == nullptr || !kind->is_string()) {
+      return fail(payload_path + ": not a JSON object with a string \"kind\"");
+    }
+  }
+
+  json::Value key_update;
+  if (const std::optional<std::string> update_path = args.option("--key-update")) {
+    auto text = read_file(*update_path);
+    if (!text) return fail(text.error());
+    auto value = json::parse(text_of(*text), json::Duplicates::kRefuse);
+    const std::optional<update::PublicKey> announced =
+        value ? announced_main_key(*value) : std::nullopt;
+    if (!announced) return fail(*update_path + ": not a key update made by zenk-sign key-update");
+    // The launcher trusts a rotated main key only through the key update
+    // carried with the envelope, so it must announce the signing key.
+    if (*signer == "main" && *announced != key->public_key) {
+      return fail(*update_path + ": announces another main key than --key");
+    }
+    key_update = *std::move(value);
+  }
+
+  auto envelope = make_envelope(*key, *signer, payload->span(), key_update);
+  if (!envelope) return fail(envelope.error());
+  const json::String text = json::to_text(*envelope, json::MemberOrder::kAsInserted);
+  return print(std::string(text.begin(), text.end()) + "\n");
+}
+
+std::optional<std::uint64_t> parse_seq(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+int key_update(const Arguments& args) {
+  const std::optional<std::string> key_path = args.option("--key");
+  const std::optional<std::string> seq_text = args.option("--seq");
+  if (!key_path || !seq_text) return usage("key-update needs --key and --seq");
+  const std::optional<std::uint64_t> seq = parse_seq(*seq_text);
+  // A key update takes effect only above the sequence in force, which is at
+  // least 0, so 0 would never do anything.
+  if (!seq || *seq == 0) return usage("--seq must be a whole number from 1 to 2^64 - 1");
+  auto new_main = codec::base64_decode<std::vector<std::uint8_t>>(args.positional[0]);
+  if (!new_main || new_main->size() != update::kPublicKeyBytes) {
+    return usage("NEW_MAIN_PUBLIC_KEY must be the Base64 of a 32-byte public key");
+  }
+  update::PublicKey main_key;
+  std::copy(new_main->begin(), new_main->end(), main_key.begin());
+
+  auto backup = read_key_file(*key_path);
+  if (!backup) return fail(backup.error());
+  if (backup->public_key == main_key) return fail("the new main key is the backup key itself");
+
+  auto envelope = make_key_update(*backup, *seq, main_key);
+  if (!envelope) return fail(envelope.error());
+  const json::String text = json::to_text(*envelope, json::MemberOrder::kAsInserted);
+  return print(std::string(text.begin(), text.end()) + "\n");
+}
+
+struct Command {
+  std::string_view name;
+  int (*run)(const Arguments&);
+  std::span<const std::string_view> options;
+  std::size_t positional;  // exact number of positional arguments
+};
+
+constexpr std::string_view kSignOptions[] = {"--key", "--signer", "--key-update"};
+constexpr std::string_view kKeyUpdateOptions[] = {"--key", "--seq"};
+
+// One entry per command. The installation manifest command ("manifest
+// --key KEYFILE --signer NAME --version V INSTALL_DIR") joins this table
+// once the integrity manifest format and its file walk exist.
+constexpr Command kCommands[] = {
+    {"keygen", keygen, {}, 1},
+    {"pubkey", pubkey, {}, 1},
+    {"public-keys", public_keys, {}, 2},
+    {"sign", sign, kSignOptions, 1},
+    {"key-update", key_update, kKeyUpdateOptions, 1},
+};
+
+int run(int argc, char** argv) {
+  if (argc < 2) return usage("no command given");
+  const std::string_view name = argv[1];
+  for (const Command& command : kCommands) {
+    if (command.name != name) continue;
+    auto args = parse_arguments(std::span<char* const>(argv + 2, argv + argc), command.options);
+    if (!args) return usage(args.error());
+    if (args->positional.size() != command.positional) {
+      return usage(std::string(name) + " takes " + std::to_string(command.positional) +
+                   " argument" + (command.positional == 1 ? "" : "s") + " besides its options");
+    }
+    return command.run(*args);
+  }
+  return usage("unknown command " + std::string(name));
+}
+
+}  // namespace
+}  // namespace zenk::sign
+
+int main(int argc, char** argv) {
+  try {
+    return zenk::sign::run(argc, argv);
+  } catch (const std::exception& e) {
+    return zenk::sign::fail(e.what());
+  } catch (...) {
+    return zenk::sign::fail("unexpected failure");
+  }
+}
