@@ -1,0 +1,79 @@
+// A stand-in for the browser engine in tests of the programs that start it.
+//
+// Each start appends one record to the file "<own path>.calls" beside the
+// program (for a copy named "zenk.exe": "zenk.exe.calls") and exits with 0.
+// A record is a run of lines:
+//
+//   start
+//   program <argv[0]>
+//   arg <argument>            one line per argument, in order
+//   folder <current folder>
+//   env <NAME>=<value>        for each name listed in ZENK_FAKE_ENGINE_RECORD
+//   unset <NAME>              (comma-separated) that is set / not set
+//   end
+//
+// Values are written exactly, except that a backslash, a line feed and a
+// carriage return become "\\", "\n" and "\r", so that every value stays on
+// its line. engine_folder.h reads records back.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "common/platform/executable_path.h"
+
+namespace {
+
+void append_escaped(std::string& out, std::string_view value) {
+  for (const char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+}
+
+void append_line(std::string& out, std::string_view key, std::string_view value) {
+  out += key;
+  out += ' ';
+  append_escaped(out, value);
+  out += '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto self = zenk::platform::executable_path();
+  if (!self) return 70;
+
+  std::string record = "start\n";
+  append_line(record, "program", argc > 0 ? argv[0] : "");
+  for (int i = 1; i < argc; ++i) append_line(record, "arg", argv[i]);
+  std::error_code ec;
+  append_line(record, "folder", std::filesystem::current_path(ec).string());
+  if (const char* names = std::getenv("ZENK_FAKE_ENGINE_RECORD")) {
+    std::string_view rest(names);
+    while (!rest.empty()) {
+      const auto comma = rest.find(',');
+      const std::string name(rest.substr(0, comma));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      if (name.empty()) continue;
+      if (const char* value = std::getenv(name.c_str())) {
+        append_line(record, "env", name + "=" + value);
+      } else {
+        append_line(record, "unset", name);
+      }
+    }
+  }
+  record += "end\n";
+
+  std::FILE* calls = std::fopen((*self + ".calls").c_str(), "ab");
+  if (calls == nullptr) return 71;
+  const bool written = std::fwrite(record.data(), 1, record.size(), calls) == record.size();
+  const bool closed = std::fclose(calls) == 0;
+  return written && closed ? 0 : 72;
+}
