@@ -1,0 +1,406 @@
+// The host run as a process: real pipes on its standard streams, a real
+// temp folder, and the fake engine beside it.
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/platform/captured_run.h"
+#include "testing/fake_engine/engine_folder.h"
+
+namespace zenk::hostbridge {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EngineCall;
+using testing::EngineFolder;
+
+std::string le32(std::uint32_t n) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string frame(std::string_view body) {
+  return le32(static_cast<std::uint32_t>(body.size())) + std::string(body);
+}
+
+// The reply frame for a message that needs no JSON escaping.
+std::string reply_bytes(std::string_view message, int result_code) {
+  EXPECT_EQ(message.find_first_of("\"\\"), std::string_view::npos);
+  return frame("{\"message\":\"" + std::string(message) + "\",\"result_code\":" +
+               std::to_string(result_code) + "}");
+}
+
+const std::string kGetVersion = R"({"command":"GetVersion","data":{}})";
+
+// `text` padded with blanks after the JSON value to exactly `size` bytes.
+std::string padded(std::string text, std::size_t size) {
+  text.resize(size, ' ');
+  return text;
+}
+
+// A request nested `depth` levels deep (the outer object counts as one).
+std::string nested_request(int depth) {
+  const int arrays = depth - 2;
+  return R"({"command":"GetVersion","data":{"x":)" + std::string(arrays, '[') +
+         std::string(arrays, ']') + "}}";
+}
+
+std::string launch_request(std::string_view command, std::string_view url) {
+  return "{\"command\":\"" + std::string(command) + "\",\"data\":{\"url\":\"" + std::string(url) +
+         "\"}}";
+}
+
+// One host per test suite: a folder with the host and the fake engine, and
+// one with the host alone.
+class HostbridgeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new EngineFolder();
+    host_ = folder_->copy_program(ZENK_HOSTBRIDGE_PROGRAM, "hostbridge");
+    engine_ = folder_->add_fake_engine();
+    lonely_host_ = folder_->copy_program(ZENK_HOSTBRIDGE_PROGRAM, "hostbridge",
+                                         folder_->path() + "/without-engine");
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    fs::remove(engine_ + ".calls");
+    config_ = folder_->path() + "/config";
+    fs::remove_all(config_);
+    fs::remove_all(folder_->path() + "/home");
+  }
+
+  // Runs `host` with `input`; the roaming folder is config_ unless the
+  // environment changes say otherwise.
+  static platform::CapturedRun run(
+      std::string_view input, const std::string& host = host_,
+      std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
+    if (environment.empty()) environment = {{"XDG_CONFIG_HOME", config_}};
+    platform::CapturedRunOptions options;
+    options.environment = std::move(environment);
+    auto run = platform::run_captured(host, {}, input, options);
+    EXPECT_TRUE(run.has_value()) << "run failed: " << (run ? 0 : run.error());
+    return run.value_or(platform::CapturedRun{});
+  }
+
+  // Checks one reply, the exit status and the standard-error line that
+  // belongs to them.
+  static void expect_reply(const platform::CapturedRun& run, std::string_view message,
+                           int result_code, std::uint32_t exit_code) {
+    EXPECT_EQ(run.output, reply_bytes(message, result_code));
+    EXPECT_EQ(run.exit_code, exit_code);
+    EXPECT_EQ(run.error, exit_code == 0 ? std::string() : "Error: " + std::string(message) + "\n");
+  }
+
+  static inline EngineFolder* folder_ = nullptr;
+  static inline std::string host_;
+  static inline std::string engine_;
+  static inline std::string lonely_host_;
+  static inline std::string config_;
+};
+
+// --- Framing and request parsing ------------------------------------------
+
+struct ProtocolCase {
+  const char* name;
+  std::string input;
+  const char* message;
+  int result_code;
+  std::uint32_t exit_code;
+};
+
+const char* const kBadLength = "Failed to read message length";
+const char* const kBadBody = "Failed to read message";
+const char* const kBadJson = "Failed to deserialize message JSON";
+
+void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
+
+const ProtocolCase kProtocolCases[] = {
+    // Frames.
+    {"EmptyInput", "", kBadLength, 1, 1},
+    {"ThreeLengthBytes", std::string("\x05\0\0", 3), kBadLength, 1, 1},
+    {"LengthZero", le32(0), kBadLength, 1, 1},
+    {"LengthAllOnes", le32(0xFFFFFFFF) + kGetVersion, kBadLength, 1, 1},
+    {"Length102400", frame(padded(kGetVersion, 102'400)), kBadLength, 1, 1},
+    {"Length102399", frame(padded(kGetVersion, 102'399)), "1", 0, 0},
+    {"ShortBody", le32(20) + "0123456789", kBadBody, 1, 1},
+    {"BodyLongerThanTheInput", le32(kGetVersion.size() + 1) + kGetVersion, kBadBody, 1, 1},
+    {"InvalidUtf8Byte", frame(R"({"command":"GetVersion","data":{},"x":")" "\xff" R"("})"),
+     kBadBody, 1, 1},
+    {"OverlongUtf8", frame(R"({"command":"GetVersion","data":{},"x":")" "\xc0\xaf" R"("})"),
+     kBadBody, 1, 1},
+    {"EncodedSurrogate", frame(R"({"command":"GetVersion","data":{},"x":")" "\xed\xa0\x80" R"("})"),
+     kBadBody, 1, 1},
+    {"InvalidUtf8OutsideStrings", frame(kGetVersion + "\xff"), kBadBody, 1, 1},
+    {"MultibyteUtf8", frame(R"({"command":"GetVersion","data":{"x":"ü€𝄞"}})"), "1", 0, 0},
+
+    // Request bodies.
+    {"DataMissing", frame(R"({"command":"GetVersion"})"), kBadJson, 1, 1},
+    {"DataFirst", frame(R"({"data":{},"command":"GetVersion"})"), "1", 0, 0},
+    {"CommandLowerCase", frame(R"({"command":"getversion","data":{}})"), kBadJson, 1, 1},
+    {"CommandUpperCase", frame(R"({"command":"GETVERSION","data":{}})"), kBadJson, 1, 1},
+    {"CommandMissing", frame(R"({"data":{}})"), kBadJson, 1, 1},
+    {"CommandNotAString", frame(R"({"command":["GetVersion"],"data":{}})"), kBadJson, 1, 1},
+    {"CommandUnknown", frame(R"({"command":"Quit","data":{}})"), kBadJson, 1, 1},
+    {"DataNull", frame(R"({"command":"GetVersion","data":null})"), kBadJson, 1, 1},
+    {"DataArray", frame(R"({"command":"GetVersion","data":[]})"), kBadJson, 1, 1},
+    {"CommandRepeated", frame(R"({"command":"GetVersion","command":"GetVersion","data":{}})"),
+     kBadJson, 1, 1},
+    {"DataRepeated", frame(R"({"command":"GetVersion","data":{},"data":{}})"), kBadJson, 1, 1},
+    {"MemberRepeatedInsideData", frame(R"({"command":"GetVersion","data":{"a":1,"a":1}})"),
+     kBadJson, 1, 1},
+    {"OtherMembersIgnored", frame(R"({"x":[1,{"y":2}],"command":"GetVersion","data":{"z":null}})"),
+     "1", 0, 0},
+    {"ArrayForm", frame(R"(["GetVersion",{}])"), "1", 0, 0},
+    {"ArrayOfOne", frame(R"(["GetVersion"])"), kBadJson, 1, 1},
+    {"ArrayOfThree", frame(R"(["GetVersion",{},{}])"), kBadJson, 1, 1},
+    {"ArrayDataFirst", frame(R"([{},"GetVersion"])"), kBadJson, 1, 1},
+    {"WhiteSpaceAround", frame(" \t\r\n" + kGetVersion + "\n\t \r"), "1", 0, 0},
+    {"TrailingCharacters", frame(kGetVersion + " x"), kBadJson, 1, 1},
+    {"TwoValues", frame(kGetVersion + kGetVersion), kBadJson, 1, 1},
+    {"ByteOrderMark", frame("\xef\xbb\xbf" + kGetVersion), kBadJson, 1, 1},
+    {"FormFeedIsNoWhiteSpace", frame("\f" + kGetVersion), kBadJson, 1, 1},
+    {"NotJson", frame("GetVersion"), kBadJson, 1, 1},
+    {"BareString", frame(R"("GetVersion")"), kBadJson, 1, 1},
+    {"Depth127", frame(nested_request(127)), "1", 0, 0},
+    {"Depth128", frame(nested_request(128)), kBadJson, 1, 1},
+    {"LaunchWithoutUrl", frame(R"({"command":"LaunchQuorvex","data":{}})"), kBadJson, 1, 1},
+    {"LaunchUrlNotAString", frame(R"({"command":"LaunchQuorvexPrivate","data":{"url":1}})"),
+     kBadJson, 1, 1},
+    {"LaunchUrlNull", frame(R"({"command":"LaunchQuorvex","data":{"url":null}})"), kBadJson, 1, 1},
+};
+
+class ProtocolTest : public HostbridgeTest, public ::testing::WithParamInterface<ProtocolCase> {};
+
+TEST_P(ProtocolTest, RepliesOnceAndExits) {
+  const ProtocolCase& c = GetParam();
+  const auto result = run(c.input);
+  expect_reply(result, c.message, c.result_code, c.exit_code);
+  EXPECT_TRUE(testing::read_engine_calls(engine_).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ProtocolTest, ::testing::ValuesIn(kProtocolCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(HostbridgeTest, VersionReplyHasItsExactBytes) {
+  const auto result = run(frame(kGetVersion));
+  EXPECT_EQ(result.output, std::string("\x1f\0\0\0", 4) + R"({"message":"1","result_code":0})");
+  EXPECT_EQ(result.exit_code, 0u);
+  EXPECT_EQ(result.error, "");
+}
+
+TEST_F(HostbridgeTest, NeverReadsPastTheFrame) {
+  const std::string rest = frame(R"({"command":"GetInstallId","data":{}})") + "more bytes";
+  const auto result = run(frame(kGetVersion) + rest);
+  expect_reply(result, "1", 0, 0);
+  EXPECT_EQ(result.unread_input, rest);
+}
+
+TEST_F(HostbridgeTest, RefusedLengthReadsNoBody) {
+  for (const std::uint32_t length : {0u, 102'400u}) {
+    SCOPED_TRACE(length);
+    const std::string body = padded(kGetVersion, 102'400);
+    const auto result = run(le32(length) + body);
+    expect_reply(result, kBadLength, 1, 1);
+    EXPECT_EQ(result.unread_input, body);
+  }
+}
+
+TEST_F(HostbridgeTest, ReaderGoneEndsWithFailureAndNoReply) {
+  // The host's standard output is a pipe whose reader has already ended:
+  // the write must fail and end the run with status 1, not kill the host
+  // with SIGPIPE (which would show as status 141).
+  platform::CapturedRunOptions options;
+  options.environment = {{"XDG_CONFIG_HOME", config_}};
+  const auto result = platform::run_captured(
+      "/bin/sh", {"-c", "{ sleep 0.2; \"$0\"; echo \"status $?\" >&2; } | true", host_},
+      frame(kGetVersion), options);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->output, "");
+  EXPECT_EQ(result->error, "Error: Failed to write reply: Broken pipe (os error 32)\nstatus 1\n");
+}
+
+// --- Launch commands -------------------------------------------------------
+
+struct LaunchCase {
+  const char* name;
+  const char* command;
+  const char* url;
+  // What the engine gets as its third argument; null when it must not start.
+  const char* address;
+  const char* message;  // for a refused URL: the error text
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+
+const LaunchCase kLaunchCases[] = {
+    {"CapitalSchemeAndHost", "LaunchQuorvex", "HTTPS://EXAMPLE.COM", "https://example.com/",
+     "Sucessful launch"},
+    {"PrivateWindow", "LaunchQuorvexPrivate", "HTTP://Example.COM:80/A?b#C",
+     "http://example.com/A?b#C", "Successful private launch"},
+    {"FileUrl", "LaunchQuorvex", "file:///home/user/page%20one.html",
+     "file:///home/user/page%20one.html", "Sucessful launch"},
+    {"FileUrlNormalised", "LaunchQuorvexPrivate", "FILE:///C:/Users/a b/x.html",
+     "file:///C:/Users/a%20b/x.html", "Successful private launch"},
+    {"BlanksAndQuotesEncoded", "LaunchQuorvex", "  https://example.com/ a\\\"b -url x  ",
+     "https://example.com/%20a%22b%20-url%20x", "Sucessful launch"},
+    {"Ftp", "LaunchQuorvex", "ftp://example.com/", nullptr,
+     "Failed to process command: Invalid URL scheme"},
+    {"JavaScript", "LaunchQuorvexPrivate", "javascript:alert(1)", nullptr,
+     "Failed to process command: Invalid URL scheme"},
+    {"BareWord", "LaunchQuorvex", "example", nullptr,
+     "Failed to process command: relative URL without a base"},
+    {"OptionLikeText", "LaunchQuorvex", "-private-window", nullptr,
+     "Failed to process command: relative URL without a base"},
+    {"EmptyText", "LaunchQuorvexPrivate", "", nullptr,
+     "Failed to process command: relative URL without a base"},
+    {"BadPort", "LaunchQuorvex", "https://example.com:99999/", nullptr,
+     "Failed to process command: invalid port number"},
+    {"BadIpv6", "LaunchQuorvex", "http://[::1/", nullptr,
+     "Failed to process command: invalid IPv6 address"},
+    {"EmptyHost", "LaunchQuorvex", "https://", nullptr, "Failed to process command: empty host"},
+};
+
+class LaunchTest : public HostbridgeTest, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LaunchTest, StartsTheEngineWithTheNormalisedAddress) {
+  const LaunchCase& c = GetParam();
+  const auto result = run(frame(launch_request(c.command, c.url)));
+  const auto calls = testing::read_engine_calls(engine_);
+  if (c.address == nullptr) {
+    expect_reply(result, c.message, 1, 1);
+    EXPECT_TRUE(calls.empty());
+    return;
+  }
+  expect_reply(result, c.message, 0, 0);
+  const bool private_window = std::string_view(c.command) == "LaunchQuorvexPrivate";
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].program, engine_);
+  EXPECT_EQ(calls[0].arguments,
+            (std::vector<std::string>{"-osint", private_window ? "-private-window" : "-url",
+                                      c.address}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, LaunchTest, ::testing::ValuesIn(kLaunchCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(HostbridgeTest, MissingEngineIsASoftFailure) {
+  for (const auto& [command, message] :
+       {std::pair{"LaunchQuorvex", "Failed launch"},
+        std::pair{"LaunchQuorvexPrivate", "Failed private launch"}}) {
+    SCOPED_TRACE(command);
+    expect_reply(run(frame(launch_request(command, "https://example.com/")), lonely_host_),
+                 message, 1, 0);
+  }
+}
+
+TEST_F(HostbridgeTest, EngineThatCannotRunIsASoftFailure) {
+  const std::string folder = folder_->path() + "/not-executable";
+  const std::string host = folder_->copy_program(ZENK_HOSTBRIDGE_PROGRAM, "hostbridge", folder);
+  std::ofstream(folder + "/zenk.exe") << "not a program";
+  expect_reply(run(frame(launch_request("LaunchQuorvex", "https://example.com/")), host),
+               "Failed launch", 1, 0);
+}
+
+// --- Install id ------------------------------------------------------------
+
+enum class Roaming : std::uint8_t {
+  kXdg,          // XDG_CONFIG_HOME names config_
+  kHome,         // no XDG_CONFIG_HOME; HOME/.config is the folder
+  kRelativeXdg,  // a relative XDG_CONFIG_HOME is ignored for HOME/.config
+  kNone,         // neither variable
+};
+
+struct InstallIdCase {
+  const char* name;
+  std::optional<std::string> content;  // none: no file
+  const char* message;
+  int result_code;
+  std::uint32_t exit_code;
+  Roaming roaming = Roaming::kXdg;
+  bool folder_instead = false;
+};
+
+const std::string kIdRecord = R"({"installation_id":"3f2a-77"})";
+void PrintTo(const InstallIdCase& c, std::ostream* os) { *os << c.name; }
+
+const InstallIdCase kInstallIdCases[] = {
+    {"Present", kIdRecord, "3f2a-77", 0, 0},
+    {"Missing", std::nullopt, "Failed to process command: Install ID file does not exist", 1, 1},
+    {"Empty", "", "Failed to process command: Install ID file has invalid size", 1, 1},
+    {"Exactly1024Bytes", padded(kIdRecord, 1024), "3f2a-77", 0, 0},
+    {"Of1025Bytes", padded(kIdRecord, 1025),
+     "Failed to process command: Install ID file has invalid size", 1, 1},
+    {"FolderInstead", std::nullopt, "Failed to process command: Install ID file has invalid size",
+     1, 1, Roaming::kXdg, true},
+    {"NotUtf8", R"({"installation_id":")" "\xff" R"("})", "Failed to read file", 1, 0},
+    {"WithoutTheMember", R"({"installationId":"3f2a-77"})",
+     "Failed to process command: Failed to read installation ID", 1, 1},
+    {"WithAnExtraMember", R"({"version":2,"installation_id":"3f2a-77","more":{}})", "3f2a-77", 0,
+     0},
+    {"MemberRepeated", R"({"installation_id":"a","installation_id":"b"})",
+     "Failed to process command: Failed to read installation ID", 1, 1},
+    {"NotAString", R"({"installation_id":37})",
+     "Failed to process command: Failed to read installation ID", 1, 1},
+    {"NotAnObject", R"(["3f2a-77"])", "Failed to process command: Failed to read installation ID",
+     1, 1},
+    {"TrailingCharacters", kIdRecord + ",",
+     "Failed to process command: Failed to read installation ID", 1, 1},
+    {"WhiteSpaceAround", "\r\n\t " + kIdRecord + " \n", "3f2a-77", 0, 0},
+    {"ByteOrderMark", "\xef\xbb\xbf" + kIdRecord,
+     "Failed to process command: Failed to read installation ID", 1, 1},
+    {"HomeConfigFolder", kIdRecord, "3f2a-77", 0, 0, Roaming::kHome},
+    {"RelativeXdgIgnored", kIdRecord, "3f2a-77", 0, 0, Roaming::kRelativeXdg},
+    {"NoRoamingFolder", kIdRecord, "Config dir could not be found", 1, 0, Roaming::kNone},
+};
+
+class InstallIdTest : public HostbridgeTest, public ::testing::WithParamInterface<InstallIdCase> {
+ protected:
+  // Writes the case's file below `roaming` and runs GetInstallId.
+  platform::CapturedRun run_case(const InstallIdCase& c) {
+    const std::string home = folder_->path() + "/home";
+    const std::string roaming = c.roaming == Roaming::kXdg ? config_ : home + "/.config";
+    const fs::path file = fs::path(roaming) / "Talvorn" / "Quorvex" / "install_id.json";
+    fs::create_directories(file.parent_path());
+    if (c.folder_instead) fs::create_directory(file);
+    if (c.content) std::ofstream(file, std::ios::binary) << *c.content;
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    switch (c.roaming) {
+      case Roaming::kXdg: env = {{"XDG_CONFIG_HOME", config_}}; break;
+      case Roaming::kHome: env = {{"XDG_CONFIG_HOME", std::nullopt}, {"HOME", home}}; break;
+      case Roaming::kRelativeXdg: env = {{"XDG_CONFIG_HOME", "config"}, {"HOME", home}}; break;
+      case Roaming::kNone: env = {{"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}}; break;
+    }
+    return run(frame(R"({"command":"GetInstallId","data":{}})"), host_, env);
+  }
+};
+
+TEST_P(InstallIdTest, RepliesTheIdOrTheDocumentedFailure) {
+  const InstallIdCase& c = GetParam();
+  expect_reply(run_case(c), c.message, c.result_code, c.exit_code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InstallIdTest, ::testing::ValuesIn(kInstallIdCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(HostbridgeTest, InstallIdIsEscapedInTheReply) {
+  const fs::path file = fs::path(config_) / "Talvorn" / "Quorvex" / "install_id.json";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << R"({"installation_id":"a\"b\\c\u0001\u00e9/"})";
+  const auto result = run(frame(R"({"command":"GetInstallId","data":{}})"));
+  EXPECT_EQ(result.output, frame("{\"message\":\"a\\\"b\\\\c\\u0001\xc3\xa9/\",\"result_code\":0}"));
+  EXPECT_EQ(result.exit_code, 0u);
+}
+
+}  // namespace
+}  // namespace zenk::hostbridge
