@@ -1,0 +1,50 @@
+#include "quietlaunch/src/main/private_launch.h"
+
+#include "common/platform/path_buffer.h"
+#include "common/platform/process.h"
+#include "common/platform/show_error.h"
+#include "common/platform/system_message.h"
+
+namespace zenk::quietlaunch {
+
+std::string launch_error_text(int code, std::string_view identifier) {
+  const auto system_text = platform::system_message(code);
+  if (!system_text) return std::string(identifier);
+  return *system_text + "\n\n" + std::string(identifier);
+}
+
+void show_launch_error(int code, std::string_view identifier) {
+  platform::show_error(kMessageTitle, launch_error_text(code, identifier));
+}
+
+int launch_private_window(const std::vector<std::string>& arguments) {
+  auto engine = platform::own_path_in_buffer(platform::kMaxPathUnits);
+  if (!engine) {
+    show_launch_error(engine.error(), kOwnPathFailed);
+    return engine.error();
+  }
+  if (!platform::remove_file_spec(*engine)) {
+    show_launch_error(0, kFileNameNotRemoved);
+    return 1;
+  }
+  if (!platform::append_path_component(*engine, kEngineFileName, platform::kMaxPathUnits)) {
+    show_launch_error(0, kEngineNameNotAppended);
+    return 1;
+  }
+
+  std::vector<std::string> engine_arguments;
+  engine_arguments.reserve(arguments.size() + 1);
+  engine_arguments.emplace_back(kPrivateWindowOption);
+  engine_arguments.insert(engine_arguments.end(), arguments.begin(), arguments.end());
+
+  // The started Process is dropped at once: its handles close and the engine
+  // runs on by itself.
+  const auto started = platform::Process::start(*engine, engine_arguments);
+  if (!started) {
+    show_launch_error(started.error(), kEngineNotStarted);
+    return started.error();
+  }
+  return 0;
+}
+
+}  // namespace zenk::quietlaunch
