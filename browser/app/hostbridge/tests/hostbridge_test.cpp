@@ -247,6 +247,8 @@ const LaunchCase kLaunchCases[] = {
      "Sucessful launch"},
     {"PrivateWindow", "LaunchQuorvexPrivate", "HTTP://Example.COM:80/A?b#C",
      "http://example.com/A?b#C", "Successful private launch"},
+    {"InternationalDomain", "LaunchQuorvex", "https://B\u00fccher.Example/",
+     "https://xn--bcher-kva.example/", "Sucessful launch"},
     {"FileUrl", "LaunchQuorvex", "file:///home/user/page%20one.html",
      "file:///home/user/page%20one.html", "Sucessful launch"},
     {"FileUrlNormalised", "LaunchQuorvexPrivate", "FILE:///C:/Users/a b/x.html",
