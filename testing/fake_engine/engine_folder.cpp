@@ -87,8 +87,15 @@ std::string EngineFolder::copy_program(const std::string& program, std::string_v
   const fs::path target_folder = folder.empty() ? fs::path(path_) : fs::path(folder);
   fs::create_directories(target_folder);
   const fs::path target = target_folder / name;
-  fs::copy_file(program, target, fs::copy_options::overwrite_existing);
-  fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+  fs::remove(target);
+  // A hard link where the file system allows one: the programs are large
+  // (the host carries ICU's data) and tests place many of them.
+  std::error_code ec;
+  fs::create_hard_link(program, target, ec);
+  if (ec) {
+    fs::copy_file(program, target);
+    fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+  }
   return target.string();
 }
 

@@ -42,8 +42,9 @@ class EngineFolder {
 
   // copy_program copies the file at `program` into `folder` (a path below
   // this one, or this one when empty; created as needed) as `name`,
-  // executable, and returns the copy's path. A copy rather than a link,
-  // because programs find their own folder through their resolved path.
+  // executable, and returns the copy's path. A hard link or a copy, never a
+  // symbolic link: programs find their own folder through their resolved
+  // path.
   std::string copy_program(const std::string& program, std::string_view name,
                            const std::string& folder = {}) const;
 

@@ -175,7 +175,10 @@ std::expected<CapturedRun, int> run_captured(const std::string& program,
   // its input rather than wait for more.
   in->write_end.reset();
 
+  // The program has closed its output, so it has usually ended already;
+  // the pauses grow from 20 us so that a quick program is not kept waiting.
   int status = 0;
+  useconds_t pause = 20;
   while (!timed_out) {
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
@@ -184,7 +187,8 @@ std::expected<CapturedRun, int> run_captured(const std::string& program,
       timed_out = true;
       break;
     }
-    ::usleep(1000);
+    ::usleep(pause);
+    pause = std::min<useconds_t>(pause * 2, 10'000);
   }
   if (timed_out) {
     ::kill(pid, SIGKILL);
