@@ -15,6 +15,14 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
+// The suffix of the platform's program files: our own programs are named
+// with it ("zenk-browser" here, "zenk-browser.exe" on Windows).
+#if defined(_WIN32)
+inline constexpr std::string_view kExecutableSuffix = ".exe";
+#else
+inline constexpr std::string_view kExecutableSuffix = "";
+#endif
+
 // join_path returns `folder`, one separator unless `folder` already ends in
 // one (or is empty), and `name`.
 inline std::string join_path(std::string_view folder, std::string_view name) {
