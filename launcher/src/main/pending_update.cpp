@@ -1,0 +1,122 @@
+#include "launcher/src/main/pending_update.h"
+
+#include <limits>
+#include <vector>
+
+#include "common/json/reader.h"
+#include "common/platform/file_operations.h"
+#include "common/platform/path.h"
+#include "common/platform/whole_file.h"
+#include "launcher/src/main/launcher_names.h"
+#include "launcher/src/main/profile.h"
+#include "vault/src/update/envelope.h"
+#include "vault/src/update/installer_file.h"
+#include "vault/src/update/integrity_check.h"
+#include "vault/src/update/version.h"
+
+namespace zenk::launcher {
+namespace {
+
+constexpr std::string_view kReleaseKind = "release";
+
+std::string string_member(const json::Value& object, std::string_view name) {
+  const json::Value* value = object.find(name);
+  return value != nullptr && value->is_string() ? std::string(value->as_string()) : std::string();
+}
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  if (!path.empty() && (path.front() == '/' || path.front() == '\\')) out.emplace_back("/");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") out.push_back(part);
+    start = end + 1;
+  }
+  return out;
+}
+
+void delete_pending(const std::string& folder) {
+  (void)platform::delete_file(platform::join_path(folder, kPendingName));
+}
+
+}  // namespace
+
+bool installer_in_folder(std::string_view installer, std::string_view folder) {
+  auto file = components(installer);
+  if (file.empty() || file.back() == "/") return false;
+  file.pop_back();
+  return file == components(folder);
+}
+
+std::string version_predecessor(std::string_view version) {
+  const auto parsed = update::parse_version(version);
+  if (!parsed) return "";
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  const auto text = [](std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
+  };
+  if (parsed->patch > 0) return text(parsed->major, parsed->minor, parsed->patch - 1);
+  if (parsed->minor > 0) return text(parsed->major, parsed->minor - 1, kMax);
+  if (parsed->major > 0) return text(parsed->major - 1, kMax, kMax);
+  return "";
+}
+
+PendingOutcome read_pending(const std::string& install_dir, bool repair) {
+  const auto folder = update_dir();
+  if (!folder) return NothingPending{};
+  const auto text = platform::read_whole_file(platform::join_path(*folder, kPendingName));
+  if (!text) return NothingPending{};
+  auto pending = json::parse(*text, json::Duplicates::kLaterWins);
+  if (!pending) return PendingRefused{std::string(kPendingNotJson)};
+
+  PendingUpdate update;
+  update.installer = string_member(*pending, "path");
+  if (!installer_in_folder(update.installer, *folder)) {
+    return PendingRefused{std::string(kInstallerOutside)};
+  }
+  const std::string envelope_text = string_member(*pending, "envelope");
+
+  const update::OwnerKeys keys = update::owner_keys();
+  const std::string installed = update::installed_version(install_dir);
+  const std::string floor = repair ? version_predecessor(installed) : installed;
+
+  const auto refuse = [&](const update::UpdateError& error) -> PendingOutcome {
+    if (error.kind == update::UpdateErrorKind::kVersion) {
+      delete_pending(*folder);
+      return NothingPending{};
+    }
+    return PendingRefused{error.display_text()};
+  };
+
+  auto envelope = update::open_trusted(envelope_text, keys, std::nullopt);
+  if (!envelope) return refuse(envelope.error());
+  const json::Value& payload = envelope->payload;
+  const json::Value* kind = payload.find("kind");
+  if (!payload.is_object() || kind == nullptr || !kind->is_string() ||
+      std::string_view(kind->as_string()) != kReleaseKind) {
+    return refuse(update::UpdateError::wrong_kind());
+  }
+  update.version = string_member(payload, "version");
+  update.url = string_member(payload, "url");
+  update.sha256 = string_member(payload, "sha256");
+  for (char& c : update.sha256) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const json::Value* size = payload.find("size");
+  update.size = size != nullptr ? size->as_u64().value_or(0) : 0;
+
+  if (!update::parse_version(update.version) || !update::parse_version(floor) ||
+      !update::version_newer(update.version, floor)) {
+    return refuse(update::UpdateError::version());
+  }
+  if (auto checked = update::check_installer_file(update.installer, update.size, update.sha256);
+      !checked) {
+    return refuse(checked.error());
+  }
+  if (repair && update.version != installed) return NothingPending{};
+  return update;
+}
+
+}  // namespace zenk::launcher

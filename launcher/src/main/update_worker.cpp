@@ -1,0 +1,165 @@
+#include "launcher/src/main/update_worker.h"
+
+#include <thread>
+#include <variant>
+
+#include "common/json/value.h"
+#include "common/json/writer.h"
+#include "common/platform/clock.h"
+#include "common/platform/executable_path.h"
+#include "common/platform/file_operations.h"
+#include "common/platform/os_error.h"
+#include "common/platform/path.h"
+#include "common/platform/process.h"
+#include "common/platform/temp_folder.h"
+#include "common/platform/whole_file.h"
+#include "launcher/src/main/launcher_names.h"
+#include "launcher/src/main/lower_case.h"
+#include "launcher/src/main/pending_update.h"
+#include "launcher/src/main/profile.h"
+#include "vault/src/update/integrity_check.h"
+#include "vault/src/update/owner_keys.h"
+
+namespace zenk::launcher {
+namespace {
+
+bool installation_intact(const std::string& install_dir) {
+  return update::verify_install(install_dir, update::owner_keys()).empty();
+}
+
+}  // namespace
+
+std::uint32_t parse_process_id(std::string_view text) noexcept {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return 0;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFF'FFFFull) return 0;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+bool start_update_worker(const std::string& install_dir, std::uint32_t process_id,
+                         bool relaunch) {
+  const auto self = platform::executable_path();
+  if (!self) return false;
+  const std::string worker = platform::join_path(
+      platform::temp_folder(), std::string(kUpdateWorkerPrefix) +
+                                   std::to_string(platform::current_process_id()) +
+                                   std::string(platform::kExecutableSuffix));
+  if (!platform::copy_file(*self, worker)) return false;
+  std::vector<std::string> arguments = {std::string(kApplyUpdateRunMode), install_dir,
+                                        std::to_string(process_id)};
+  if (relaunch) arguments.emplace_back(kRelaunchFlag);
+  return platform::Process::start(worker, arguments).has_value();
+}
+
+std::vector<std::string> installer_arguments(const std::string& install_dir,
+                                             const std::string& update_folder) {
+  return {"/VERYSILENT",
+          "/SUPPRESSMSGBOXES",
+          "/NORESTART",
+          "/CURRENTUSER",
+          "/CLOSEAPPLICATIONS",
+          "/DIR=" + install_dir,
+          "/LOG=" + platform::join_path(update_folder, kInstallLogName)};
+}
+
+std::expected<std::uint32_t, int> run_installer(const std::string& installer,
+                                                const std::string& install_dir,
+                                                const std::string& update_folder) {
+  auto process =
+      platform::Process::start(installer, installer_arguments(install_dir, update_folder));
+  if (!process) return std::unexpected(process.error());
+  if (auto ended = process->wait(); !ended) return std::unexpected(ended.error());
+  return process->exit_code();
+}
+
+bool install_succeeded(const std::expected<std::uint32_t, int>& result,
+                       const std::string& install_dir, const std::string& version) {
+  if (!result || *result != 0) return false;
+  if (update::installed_version(install_dir) != version) return false;
+  return installation_intact(install_dir);
+}
+
+void write_result(const std::string& update_folder, bool ok, std::string_view error) {
+  try {
+    json::Value result = json::Value::object();
+    result.set("at", json::Value::number(platform::unix_now()));
+    result.set("error", json::Value::string(error));
+    result.set("ok", json::Value::boolean(ok));
+    const json::String text = json::to_text(result, json::MemberOrder::kAsInserted);
+    (void)platform::write_whole_file(platform::join_path(update_folder, kResultName), text);
+  } catch (...) {
+    // Out of memory: like every other failure here, nothing is reported.
+  }
+}
+
+void wait_for_engine_exit(const std::string& install_dir, std::chrono::milliseconds limit) {
+  std::string prefix = platform::join_path(install_dir, kEngineFolder);
+  if (!prefix.ends_with(platform::kPathSeparator)) prefix += platform::kPathSeparator;
+  prefix = lower_case(prefix);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    bool engine_running = false;
+    for (const auto& image : platform::process_image_paths()) {
+      if (lower_case(image).starts_with(prefix)) {
+        engine_running = true;
+        break;
+      }
+    }
+    if (!engine_running || std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(kEnginePollInterval);
+  }
+}
+
+int apply_update(const std::string& install_dir, std::uint32_t process_id, bool relaunch) {
+  const auto folder = update_dir();
+  if (!folder) return kWorkerNoAppData;
+
+  if (auto caller = platform::Process::open(process_id)) {
+    (void)caller->wait(kWaitForGivenProcess);
+  }
+  wait_for_engine_exit(install_dir, kWaitForEngineFirstRun);
+
+  const bool repair = !installation_intact(install_dir);
+  const PendingOutcome pending = read_pending(install_dir, repair);
+
+  int exit_code = kWorkerDone;
+  if (const auto* refused = std::get_if<PendingRefused>(&pending)) {
+    write_result(*folder, false, "refused: " + refused->reason);
+    (void)platform::delete_file(platform::join_path(*folder, kPendingName));
+    exit_code = kWorkerFailed;
+  } else if (const auto* update = std::get_if<PendingUpdate>(&pending)) {
+    auto result = run_installer(update->installer, install_dir, *folder);
+    if (!install_succeeded(result, install_dir, update->version)) {
+      wait_for_engine_exit(install_dir, kWaitForEngineSecondRun);
+      std::this_thread::sleep_for(kPauseBeforeSecondRun);
+      result = run_installer(update->installer, install_dir, *folder);
+    }
+    if (!result) {
+      write_result(*folder, false, platform::os_error_text(result.error()));
+      exit_code = kWorkerFailed;
+    } else if (install_succeeded(result, install_dir, update->version)) {
+      write_result(*folder, true, "");
+      (void)platform::delete_file(platform::join_path(*folder, kPendingName));
+      (void)platform::delete_file(update->installer);
+      exit_code = kWorkerDone;
+    } else {
+      const bool intact = installation_intact(install_dir);
+      write_result(*folder, false,
+                   "installer exit Some(" + std::to_string(static_cast<std::int32_t>(*result)) +
+                       "), files intact: " + (intact ? "true" : "false"));
+      exit_code = kWorkerFailed;
+    }
+  }
+
+  if (relaunch) {
+    (void)platform::Process::start(platform::join_path(install_dir, launcher_file_name()), {});
+  }
+  return exit_code;
+}
+
+}  // namespace zenk::launcher

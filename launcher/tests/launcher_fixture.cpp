@@ -1,0 +1,208 @@
+#include "launcher/tests/launcher_fixture.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/codec/hex.h"
+#include "common/crypto/sha256.h"
+#include "common/json/value.h"
+#include "common/json/writer.h"
+#include "common/platform/process.h"
+#include "tools/zenk-sign/envelope_writer.h"
+#include "tools/zenk-sign/key_file.h"
+#include "tools/zenk-sign/manifest_writer.h"
+
+namespace zenk::launcher::testing {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+ScopedEnvironment::~ScopedEnvironment() {
+  for (const auto& [name, value] : saved_) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+}
+
+void ScopedEnvironment::save(const std::string& name) {
+  if (saved_.contains(name)) return;
+  const char* old = ::getenv(name.c_str());
+  saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+}
+
+void ScopedEnvironment::set(const std::string& name, const std::string& value) {
+  save(name);
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void ScopedEnvironment::unset(const std::string& name) {
+  save(name);
+  ::unsetenv(name.c_str());
+}
+
+crypto::Ed25519KeyPair test_key(std::string_view file_name) {
+  auto key = sign::read_key_file(std::string(ZENK_TEST_KEYS_DIR) + "/" + std::string(file_name));
+  EXPECT_TRUE(key.has_value()) << file_name;
+  return std::move(*key);
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const std::string& path, std::string_view text) {
+  fs::create_directories(fs::path(path).parent_path());
+  fs::remove(path);  // never write through a link into a shared file
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string sha256_hex(const std::string& path) {
+  const std::string bytes = read_text(path);
+  const auto digest = crypto::sha256(sign::as_bytes(bytes));
+  EXPECT_TRUE(digest.has_value());
+  return codec::hex_encode(*digest);
+}
+
+void LauncherTest::SetUp() {
+  fs::create_directories(local());
+  fs::create_directories(temp());
+  env_.set("LOCALAPPDATA", local());
+  env_.set("TMPDIR", temp());
+  env_.unset("ZENK_ENGINE");
+  env_.unset("ZENK_PROFILE");
+  env_.set("ZENK_FAKE_ENGINE_RECORD", "ZENK_PROFILE,LOCALAPPDATA");
+  make_installation(install());
+}
+
+std::string LauncherTest::place_program(const std::string& program, std::string_view name,
+                                        const std::string& folder) const {
+  // A copy of its own, never a link: tests change, truncate and chmod these
+  // files, and the installer overwrites them.
+  fs::create_directories(folder);
+  const std::string target = folder + "/" + std::string(name);
+  fs::remove(target);
+  fs::copy_file(program, target);
+  fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+  return target;
+}
+
+std::string LauncherTest::place_engine(const std::string& folder, std::string_view name) const {
+  return place_program(::zenk::testing::fake_engine_program(), name, folder);
+}
+
+void LauncherTest::make_installation(const std::string& folder, const std::string& version,
+                                     std::string_view engine_name) const {
+  place_program(ZENK_TEST_LAUNCHER, "zenk-browser", folder);
+  place_engine(folder + "/engine", engine_name);
+  sign_manifest(folder, version);
+}
+
+void LauncherTest::sign_manifest(const std::string& folder, const std::string& version) const {
+  auto written = sign::write_manifest(folder, test_key("test-test.key"), "test", version);
+  ASSERT_TRUE(written.has_value()) << written.error();
+}
+
+RunResult LauncherTest::run(const std::vector<std::string>& args, const std::string& program) {
+  const std::string out = root_.path() + "/run.out";
+  const std::string err = root_.path() + "/run.err";
+  // The shell only redirects the standard handles and is replaced by the
+  // program; the arguments pass through "$@" untouched.
+  std::vector<std::string> sh_args = {
+      "-c", "out=$1; err=$2; shift 2; exec \"$0\" \"$@\" >\"$out\" 2>\"$err\"",
+      program.empty() ? launcher() : program, out, err};
+  sh_args.insert(sh_args.end(), args.begin(), args.end());
+  RunResult result;
+  auto process = platform::Process::start("/bin/sh", sh_args);
+  EXPECT_TRUE(process.has_value());
+  if (!process) return result;
+  EXPECT_EQ(process->wait(), true);
+  result.exit_code = static_cast<int>(process->exit_code().value_or(255));
+  result.out = read_text(out);
+  result.err = read_text(err);
+  return result;
+}
+
+std::vector<::zenk::testing::EngineCall> LauncherTest::engine_calls(std::size_t count,
+                                                                    const std::string& engine_path) {
+  const std::string path = engine_path.empty() ? engine() : engine_path;
+  for (int i = 0; i < 500; ++i) {
+    // A record is complete once its "end" line is there.
+    const std::string text = read_text(path + ".calls");
+    std::size_t ends = 0;
+    for (std::size_t at = text.find("end\n"); at != std::string::npos; at = text.find("end\n", at + 1)) {
+      ++ends;
+    }
+    if (ends >= count) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  return ::zenk::testing::read_engine_calls(path);
+}
+
+std::string LauncherTest::release_payload(const std::string& version,
+                                          const std::string& installer) const {
+  return R"({"kind":"release","version":")" + version +
+         R"(","url":"https://zenk-browser.example/zenk-setup.exe","sha256":")" +
+         sha256_hex(installer) + R"(","size":)" + std::to_string(fs::file_size(installer)) + "}";
+}
+
+std::string LauncherTest::signed_envelope(std::string_view payload, std::string_view key_file,
+                                          std::string_view signer) const {
+  auto envelope = sign::make_envelope(test_key(key_file), signer, sign::as_bytes(payload));
+  EXPECT_TRUE(envelope.has_value());
+  const json::String text = json::to_text(*envelope, json::MemberOrder::kAsInserted);
+  return std::string(text.begin(), text.end());
+}
+
+void LauncherTest::write_pending(const std::string& path, const std::string& envelope) const {
+  json::Value pending = json::Value::object();
+  pending.set("path", json::Value::string(path));
+  pending.set("envelope", json::Value::string(envelope));
+  const json::String text = json::to_text(pending);
+  write_text(update_folder() + "/pending.json", std::string_view(text.data(), text.size()));
+}
+
+std::string LauncherTest::stage_update(const std::string& version, const std::string& plan) {
+  const std::string installer =
+      place_program(ZENK_FAKE_INSTALLER, "zenk-setup.exe", update_folder());
+  write_text(installer + ".plan", plan);
+  make_installation(installer + ".release", version);
+  write_pending(installer, signed_envelope(release_payload(version, installer)));
+  return installer;
+}
+
+std::optional<std::string> LauncherTest::result_text() const {
+  const std::string path = update_folder() + "/result.json";
+  if (!fs::exists(path)) return std::nullopt;
+  return read_text(path);
+}
+
+bool LauncherTest::wait_for_workers() const {
+  for (int i = 0; i < 1000; ++i) {
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator(temp())) {
+      found = found || entry.path().filename().string().starts_with("zenk-updater-");
+    }
+    if (!found) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+bool LauncherTest::exists(const std::string& path) const { return fs::exists(path); }
+
+bool LauncherTest::wait_until_gone(const std::string& path) const {
+  for (int i = 0; i < 500 && fs::exists(path); ++i) std::this_thread::sleep_for(20ms);
+  return !fs::exists(path);
+}
+
+}  // namespace zenk::launcher::testing

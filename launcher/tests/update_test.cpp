@@ -1,0 +1,272 @@
+// The update worker and the "--zenk-apply-update" mode, run as processes
+// with real pending.json files, installers and result.json output.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "common/platform/process.h"
+#include "launcher/tests/launcher_fixture.h"
+#include "vault/src/update/integrity_check.h"
+
+namespace zenk::launcher::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+class UpdateTest : public LauncherTest {
+ protected:
+  // Runs a temp copy of the launcher as update worker, as start_update_worker
+  // would, and returns its exit code.
+  int run_worker(bool relaunch = false) {
+    // A fresh name each time: an earlier worker's self-delete must not meet it.
+    const std::string worker = place_program(
+        ZENK_TEST_LAUNCHER, "zenk-updater-test-" + std::to_string(++workers_), temp());
+    Args args = {"--zenk-apply-update-run", install(), "0"};
+    if (relaunch) args.push_back("--relaunch");
+    const RunResult r = run(args, worker);
+    EXPECT_EQ(r.err, "");
+    return r.exit_code;
+  }
+  // The "error" text of result.json, after checking the file's exact form.
+  std::optional<std::string> result_error(bool ok) {
+    const auto text = result_text();
+    if (!text) return std::nullopt;
+    static const std::regex form(R"re(\{"at":([0-9]+),"error":"(.*)","ok":(true|false)\})re");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(*text, m, form)) << *text;
+    if (m.empty()) return std::nullopt;
+    EXPECT_EQ(m[3].str(), ok ? "true" : "false");
+    EXPECT_GT(std::stoull(m[1].str()), 1'700'000'000u);
+    return m[2].str();
+  }
+  std::string pending() const { return update_folder() + "/pending.json"; }
+  int workers_ = 0;
+  std::string log() const { return read_text(update_folder() + "/install.log"); }
+};
+
+// Refusals: result.json says why, pending.json is deleted, the installer stays.
+struct RefusalCase {
+  const char* name;
+  std::function<void(UpdateTest&, const std::string& installer)> stage;
+  std::string error;  // after "refused: "
+};
+
+class RefusalTest : public UpdateTest, public ::testing::WithParamInterface<RefusalCase> {
+ public:
+  using UpdateTest::release_payload;
+  using UpdateTest::signed_envelope;
+  using UpdateTest::update_folder;
+  using UpdateTest::write_pending;
+};
+
+std::string truncated_error(const std::string& installer) {
+  const auto size = fs::file_size(installer);
+  return "file: size " + std::to_string(size - 1) + " != " + std::to_string(size);
+}
+
+const RefusalCase kRefusals[] = {
+    {"not_json", [](UpdateTest&, const std::string& installer) {
+       write_text(fs::path(installer).parent_path() / "pending.json", "{\"path\":");
+     }, "pending.json is not JSON"},
+    {"installer_in_subfolder", [](UpdateTest& t, const std::string& installer) {
+       auto& r = static_cast<RefusalTest&>(t);
+       const std::string moved = r.update_folder() + "/sub/zenk-setup.exe";
+       fs::create_directories(fs::path(moved).parent_path());
+       fs::copy_file(installer, moved);
+       r.write_pending(moved, r.signed_envelope(r.release_payload("1.1.19", moved)));
+     }, "installer outside the update folder"},
+    {"installer_relative", [](UpdateTest& t, const std::string& installer) {
+       auto& r = static_cast<RefusalTest&>(t);
+       r.write_pending("zenk-setup.exe", r.signed_envelope(r.release_payload("1.1.19", installer)));
+     }, "installer outside the update folder"},
+    {"envelope_unknown_key", [](UpdateTest& t, const std::string& installer) {
+       auto& r = static_cast<RefusalTest&>(t);
+       r.write_pending(installer, r.signed_envelope(r.release_payload("1.1.19", installer),
+                                                    "test-other.key"));
+     }, "signature"},
+    {"envelope_not_json", [](UpdateTest& t, const std::string& installer) {
+       static_cast<RefusalTest&>(t).write_pending(installer, "not an envelope");
+     }, "format: not JSON"},
+    {"payload_kind", [](UpdateTest& t, const std::string& installer) {
+       auto& r = static_cast<RefusalTest&>(t);
+       std::string payload = r.release_payload("1.1.19", installer);
+       payload.replace(payload.find("release"), 7, "files");
+       r.write_pending(installer, r.signed_envelope(payload));
+     }, "wrong kind"},
+    {"installer_absent", [](UpdateTest&, const std::string& installer) {
+       fs::rename(installer, installer + ".away");
+     }, "file: No such file or directory (os error 2)"},
+    {"installer_truncated", [](UpdateTest&, const std::string& installer) {
+       const auto size = fs::file_size(installer);
+       fs::resize_file(installer, size - 1);
+       fs::rename(installer, installer + ".short");
+       fs::copy_file(installer + ".short", installer);
+       fs::resize_file(installer + ".short", size);  // remember the size for the text
+     }, ""},
+    {"installer_digest", [](UpdateTest&, const std::string& installer) {
+       std::fstream f(installer, std::ios::in | std::ios::out | std::ios::binary);
+       f.seekp(100);
+       f.put('\x5a');
+     }, "file: sha256"},
+    {"no_size_nonempty_installer", [](UpdateTest& t, const std::string& installer) {
+       auto& r = static_cast<RefusalTest&>(t);
+       std::string payload = r.release_payload("1.1.19", installer);
+       payload.erase(payload.find(",\"size\""));
+       r.write_pending(installer, r.signed_envelope(payload + "}"));
+     }, ""},
+};
+
+TEST_P(RefusalTest, RecordsAndDeletesPending) {
+  const RefusalCase& c = GetParam();
+  const std::string installer = stage_update("1.1.19");
+  c.stage(*this, installer);
+  std::string expected = c.error;
+  if (std::string_view(c.name) == "installer_truncated") expected = truncated_error(installer + ".short");
+  if (std::string_view(c.name) == "no_size_nonempty_installer") {
+    expected = "file: size " + std::to_string(fs::file_size(installer)) + " != 0";
+  }
+  EXPECT_EQ(run_worker(), 1);
+  EXPECT_EQ(result_error(false), "refused: " + expected);
+  EXPECT_FALSE(exists(pending()));
+  EXPECT_EQ(log(), "");  // the installer never ran
+  EXPECT_EQ(update::installed_version(install()), "1.1.18");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(UpdateTest, QuietOutcomes) {
+  // LOCALAPPDATA absent: 2 at once, nothing written, no relaunch.
+  env_.unset("LOCALAPPDATA");
+  EXPECT_EQ(run_worker(true), 2);
+  EXPECT_TRUE(engine_calls(0).empty());
+  env_.set("LOCALAPPDATA", local());
+
+  // Nothing staged: 0, nothing written; the relaunch follows.
+  EXPECT_EQ(run_worker(true), 0);
+  EXPECT_FALSE(result_text().has_value());
+  EXPECT_EQ(engine_calls(1).size(), 1u);
+  fs::remove(engine() + ".calls");
+
+  // A release that is not newer: pending.json deleted, installer kept.
+  const std::string installer = stage_update("1.1.18");
+  EXPECT_EQ(run_worker(), 0);
+  EXPECT_FALSE(result_text().has_value());
+  EXPECT_FALSE(exists(pending()));
+  EXPECT_TRUE(exists(installer));
+
+  // Repairing, a release other than the installed version: left alone.
+  stage_update("1.1.19");
+  write_text(install() + "/engine/extra.dll", "damage");
+  EXPECT_EQ(run_worker(), 0);
+  EXPECT_FALSE(result_text().has_value());
+  EXPECT_TRUE(exists(pending()));
+  EXPECT_TRUE(wait_for_workers());
+}
+
+TEST_F(UpdateTest, ConfirmedUpdateClearsStagedFiles) {
+  const std::string installer = stage_update("1.1.19");
+  // An upper-case digest in the announcement is accepted.
+  std::string payload = release_payload("1.1.19", installer);
+  const auto at = payload.find("\"sha256\":\"") + 10;
+  for (std::size_t i = at; i < at + 64; ++i) payload[i] = static_cast<char>(std::toupper(payload[i]));
+  write_pending(installer, signed_envelope(payload));
+
+  EXPECT_EQ(run_worker(true), 0);
+  EXPECT_EQ(result_error(true), "");
+  EXPECT_FALSE(exists(pending()));
+  EXPECT_FALSE(exists(installer));
+  EXPECT_EQ(update::installed_version(install()), "1.1.19");
+  EXPECT_EQ(log(), "run: /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CURRENTUSER /CLOSEAPPLICATIONS /DIR=" +
+                       install() + " /LOG=" + update_folder() + "/install.log\ninstalled\nexit 0\n");
+  // Relaunched without arguments.
+  const auto calls = engine_calls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].arguments, (Args{"-profile", default_profile()}));
+  // The worker copy removes itself.
+  EXPECT_TRUE(wait_for_workers());
+}
+
+TEST_F(UpdateTest, SecondRunCountsAfterUnconfirmedFirst) {
+  // Exit 0 but the old version left: the second run installs.
+  stage_update("1.1.19", "keep 0\ninstall 0\n");
+  EXPECT_EQ(run_worker(), 0);
+  EXPECT_EQ(result_error(true), "");
+  EXPECT_EQ(update::installed_version(install()), "1.1.19");
+  EXPECT_NE(log().find("kept\nexit 0\nrun:"), std::string::npos);
+}
+
+TEST_F(UpdateTest, UnconfirmedTwiceIsReported) {
+  const struct {
+    const char* plan;
+    const char* error;
+  } cases[] = {
+      {"keep 1\n", "installer exit Some(1), files intact: true"},
+      {"keep 0\n", "installer exit Some(0), files intact: true"},
+      {"keep 0\nkeep 255\n", "installer exit Some(255), files intact: true"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(update_folder());
+    const std::string installer = stage_update("1.1.19", c.plan);
+    EXPECT_EQ(run_worker(), 1);
+    EXPECT_EQ(result_error(false), c.error);
+    EXPECT_TRUE(exists(pending()));  // both stay for the next start
+    EXPECT_TRUE(exists(installer));
+  }
+  // An installer that damages the installation and fails.
+  fs::remove_all(update_folder());
+  const std::string installer = stage_update("1.1.19", "install 3\n");
+  write_text(installer + ".release/zenk-integrity.json", "broken");
+  EXPECT_EQ(run_worker(), 1);
+  EXPECT_EQ(result_error(false), "installer exit Some(3), files intact: false");
+}
+
+TEST_F(UpdateTest, InstallerThatCannotStart) {
+  const std::string installer = stage_update("1.1.19");
+  fs::permissions(installer, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::remove);
+  EXPECT_EQ(run_worker(), 1);
+  EXPECT_EQ(result_error(false), "Permission denied (os error 13)");
+  EXPECT_TRUE(exists(pending()));
+  EXPECT_TRUE(exists(installer));
+}
+
+TEST_F(UpdateTest, RepairReinstallsTheInstalledVersion) {
+  stage_update("1.1.18");
+  write_text(engine(), "damaged");
+  fs::remove(install() + "/zenk-browser");  // even the launcher is gone
+  EXPECT_EQ(run_worker(), 0);
+  EXPECT_EQ(result_error(true), "");
+  EXPECT_TRUE(update::verify_install(install(), update::owner_keys()).empty());
+}
+
+TEST_F(UpdateTest, ApplyUpdateModeStartsWorker) {
+  // "--relaunch" as argument 2: process id 0, relaunch set.
+  stage_update("1.1.19");
+  RunResult r = run({"--zenk-apply-update", "--relaunch"});
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_TRUE(wait_for_workers());
+  EXPECT_EQ(result_error(true), "");
+  EXPECT_EQ(engine_calls(1).size(), 1u);
+  fs::remove(engine() + ".calls");
+
+  // With a process id, the worker waits for that process first.
+  fs::remove_all(update_folder());
+  write_text(pending(), "not JSON");
+  auto blocker = platform::Process::start("/bin/sh", {"-c", "sleep 3"});
+  ASSERT_TRUE(blocker.has_value());
+  r = run({"--zenk-apply-update", std::to_string(blocker->id())});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(result_text().has_value());  // still waiting
+  EXPECT_EQ(blocker->wait(), true);
+  ASSERT_TRUE(wait_for_workers());
+  EXPECT_EQ(result_error(false), "refused: pending.json is not JSON");
+  EXPECT_TRUE(engine_calls(0).empty());  // no relaunch asked for
+}
+
+}  // namespace
+}  // namespace zenk::launcher::testing

@@ -1,0 +1,100 @@
+// A stand-in for the staged Inno Setup installer in the launcher's tests.
+//
+// It takes the switches the launcher passes (/VERYSILENT, /SUPPRESSMSGBOXES,
+// /NORESTART, /CURRENTUSER, /CLOSEAPPLICATIONS, /DIR=FOLDER, /LOG=FILE) and
+// follows a plan in the file "<own path>.plan" beside it, one line per run:
+//
+//   install <exit code>    copy the release into /DIR=, then exit with the code
+//   keep <exit code>       leave /DIR= as it is, then exit with the code
+//
+// The release is the folder "<own path>.release": its files are copied into
+// /DIR=, replacing files of the same name. Run N (counted in "<own path>.runs")
+// follows line N of the plan; runs past the last line repeat it. Every run
+// appends its switches and what it did to the log named by /LOG=. A switch it
+// does not know, a missing /DIR= or /LOG=, or a missing plan ends it with 90
+// (the log then says why, when /LOG= was given).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "common/platform/executable_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBadCall = 90;
+
+constexpr std::string_view kFlags[] = {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART",
+                                       "/CURRENTUSER", "/CLOSEAPPLICATIONS"};
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir;
+  std::string log_path;
+  std::string log = "run:";
+  std::string problem;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    log += " ";
+    log += arg;
+    bool known = false;
+    for (const auto flag : kFlags) known = known || arg == flag;
+    if (arg.starts_with("/DIR=")) {
+      dir = arg.substr(5);
+    } else if (arg.starts_with("/LOG=")) {
+      log_path = arg.substr(5);
+    } else if (!known) {
+      problem = "unknown switch " + std::string(arg);
+    }
+  }
+  if (dir.empty()) problem = "no /DIR=";
+  if (log_path.empty()) problem = "no /LOG=";
+
+  const auto self = zenk::platform::executable_path();
+  std::vector<std::string> plan;
+  if (self) {
+    std::istringstream lines(read_text(*self + ".plan"));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) plan.push_back(line);
+    }
+  }
+  if (plan.empty()) problem = "no plan";
+
+  int exit_code = kBadCall;
+  if (problem.empty()) {
+    const fs::path runs_file = *self + ".runs";
+    const std::string counted = read_text(runs_file);
+    const std::size_t run = counted.empty() ? 0 : std::stoul(counted);
+    std::ofstream(runs_file, std::ios::trunc) << run + 1;
+    std::istringstream step(plan[std::min(run, plan.size() - 1)]);
+    std::string action;
+    step >> action >> exit_code;
+    if (action == "install") {
+      std::error_code ec;
+      fs::copy(*self + ".release", dir,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+      log += ec ? "\ncopy failed: " + ec.message() : "\ninstalled";
+    } else {
+      log += "\nkept";
+    }
+    log += "\nexit " + std::to_string(exit_code);
+  } else {
+    log += "\n" + problem;
+  }
+  if (!log_path.empty()) std::ofstream(log_path, std::ios::app) << log << "\n";
+  return exit_code;
+}
