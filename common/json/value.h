@@ -48,22 +48,16 @@ class Value {
  public:
   Value() = default;  // null
 
-  static Value boolean(bool b) { return Value(Storage(std::in_place_index<1>, b)); }
-  static Value number(std::uint64_t n) {
-    return Value(Storage(std::in_place_index<2>, Number{NumberClass::kUnsigned, n, {}}));
-  }
-  static Value number(Number n) {
-    return Value(Storage(std::in_place_index<2>, std::move(n)));
-  }
-  static Value string(std::string_view s) {
-    return Value(Storage(std::in_place_index<3>, String(s)));
-  }
+  // The factories are defined below Member: building the variant needs
+  // Member complete (clang instantiates the variant's members at once).
+  static Value boolean(bool b);
+  static Value number(std::uint64_t n);
+  static Value number(Number n);
+  static Value string(std::string_view s);
   // Takes over the storage of `s` (no copy of a secret is left behind).
-  static Value adopt_string(String&& s) {
-    return Value(Storage(std::in_place_index<3>, std::move(s)));
-  }
-  static Value array() { return Value(Storage(std::in_place_index<4>)); }
-  static Value object() { return Value(Storage(std::in_place_index<5>)); }
+  static Value adopt_string(String&& s);
+  static Value array();
+  static Value object();
 
   Type type() const noexcept { return static_cast<Type>(storage_.index()); }
   bool is_null() const noexcept { return type() == Type::kNull; }
@@ -97,7 +91,7 @@ class Value {
 
  private:
   using Storage = std::variant<std::monostate, bool, Number, String, Array, Object>;
-  explicit Value(Storage s) : storage_(std::move(s)) {}
+  explicit Value(Storage s);
   Storage storage_;
 };
 
@@ -105,6 +99,21 @@ struct Member {
   String name;
   Value value;
 };
+
+inline Value::Value(Storage s) : storage_(std::move(s)) {}
+inline Value Value::boolean(bool b) { return Value(Storage(std::in_place_index<1>, b)); }
+inline Value Value::number(std::uint64_t n) {
+  return Value(Storage(std::in_place_index<2>, Number{NumberClass::kUnsigned, n, {}}));
+}
+inline Value Value::number(Number n) { return Value(Storage(std::in_place_index<2>, std::move(n))); }
+inline Value Value::string(std::string_view s) {
+  return Value(Storage(std::in_place_index<3>, String(s)));
+}
+inline Value Value::adopt_string(String&& s) {
+  return Value(Storage(std::in_place_index<3>, std::move(s)));
+}
+inline Value Value::array() { return Value(Storage(std::in_place_index<4>)); }
+inline Value Value::object() { return Value(Storage(std::in_place_index<5>)); }
 
 // Overwrites with zeros every string value in the tree (nested ones included,
 // member names excluded) across its whole capacity, and leaves each empty.
