@@ -1,5 +1,6 @@
 // zenk-sign, the owner's signing tool: makes Ed25519 key files, prints the
-// owner key file for the build, signs envelopes and key updates.
+// owner key file for the build, signs envelopes, key updates and
+// installation manifests.
 //
 // Secret keys are only ever read from and written to key files (mode 0600,
 // never overwritten); they never appear on the command line or in any
@@ -20,6 +21,7 @@
 #include "common/json/writer.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
+#include "tools/zenk-sign/manifest_writer.h"
 #include "tools/zenk-sign/read_file.h"
 #include "vault/src/update/signed_message.h"
 
@@ -35,7 +37,8 @@ constexpr std::string_view kUsageText =
     "  zenk-sign pubkey KEYFILE\n"
     "  zenk-sign public-keys MAIN_KEYFILE BACKUP_KEYFILE\n"
     "  zenk-sign sign --key KEYFILE --signer NAME [--key-update FILE] PAYLOAD_FILE\n"
-    "  zenk-sign key-update --key BACKUP_KEYFILE --seq N NEW_MAIN_PUBLIC_KEY\n";
+    "  zenk-sign key-update --key BACKUP_KEYFILE --seq N NEW_MAIN_PUBLIC_KEY\n"
+    "  zenk-sign manifest --key KEYFILE --signer NAME --version V INSTALL_DIR\n";
 
 int fail(std::string_view message) {
   std::fprintf(stderr, "zenk-sign: %.*s\n", static_cast<int>(message.size()), message.data());
@@ -251,6 +254,23 @@ int key_update(const Arguments& args) {
   return print(std::string(text.begin(), text.end()) + "\n");
 }
 
+// Writes INSTALL_DIR/zenk-integrity.json: every file of the installation
+// (walked and skipped as the launcher's check does) with its BLAKE3 digest,
+// and the release version, signed. Prints the manifest's path.
+int manifest(const Arguments& args) {
+  const auto key_path = args.option("--key");
+  const auto signer = args.option("--signer");
+  const auto version = args.option("--version");
+  if (!key_path || !signer || !version) return usage("manifest needs --key, --signer and --version");
+  auto key = read_key_file(*key_path);
+  if (!key) return fail(key.error());
+  const std::string& install_dir = args.positional[0];
+  if (auto written = write_manifest(install_dir, *key, *signer, *version); !written) {
+    return fail(written.error());
+  }
+  return print(install_dir + "/zenk-integrity.json\n");
+}
+
 struct Command {
   std::string_view name;
   int (*run)(const Arguments&);
@@ -260,16 +280,16 @@ struct Command {
 
 constexpr std::string_view kSignOptions[] = {"--key", "--signer", "--key-update"};
 constexpr std::string_view kKeyUpdateOptions[] = {"--key", "--seq"};
+constexpr std::string_view kManifestOptions[] = {"--key", "--signer", "--version"};
 
-// One entry per command. The installation manifest command ("manifest
-// --key KEYFILE --signer NAME --version V INSTALL_DIR") joins this table
-// once the integrity manifest format and its file walk exist.
+// One entry per command.
 constexpr Command kCommands[] = {
     {"keygen", keygen, {}, 1},
     {"pubkey", pubkey, {}, 1},
     {"public-keys", public_keys, {}, 2},
     {"sign", sign, kSignOptions, 1},
     {"key-update", key_update, kKeyUpdateOptions, 1},
+    {"manifest", manifest, kManifestOptions, 1},
 };
 
 int run(int argc, char** argv) {
