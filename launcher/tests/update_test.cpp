@@ -55,6 +55,8 @@ struct RefusalCase {
   std::string error;  // after "refused: "
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class RefusalTest : public UpdateTest, public ::testing::WithParamInterface<RefusalCase> {
  public:
   using UpdateTest::release_payload;

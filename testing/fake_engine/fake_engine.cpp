@@ -15,14 +15,25 @@
 // Values are written exactly, except that a backslash, a line feed and a
 // carriage return become "\\", "\n" and "\r", so that every value stays on
 // its line. engine_folder.h reads records back.
+//
+// To stand in for a running engine: with ZENK_FAKE_ENGINE_HOLD_LOCK set it
+// holds the "parent.lock" of the folder after "-profile" (creating both)
+// the way the engine does, from before its record is written until it ends;
+// with ZENK_FAKE_ENGINE_STAY_MS=N it stays alive N milliseconds after
+// writing the record.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include "common/platform/executable_path.h"
+#include "common/platform/file_operations.h"
+#include "common/platform/profile_lock.h"
 
 namespace {
 
@@ -71,9 +82,23 @@ int main(int argc, char** argv) {
   }
   record += "end\n";
 
+  std::optional<zenk::platform::HeldLock> profile_lock;
+  if (std::getenv("ZENK_FAKE_ENGINE_HOLD_LOCK") != nullptr) {
+    for (int i = 1; i + 1 < argc; ++i) {
+      if (std::string_view(argv[i]) != "-profile") continue;
+      (void)zenk::platform::create_folders(argv[i + 1]);
+      auto held = zenk::platform::HeldLock::acquire(std::string(argv[i + 1]) + "/parent.lock");
+      if (!held) return 73;
+      profile_lock.emplace(std::move(*held));
+    }
+  }
+
   std::FILE* calls = std::fopen((*self + ".calls").c_str(), "ab");
   if (calls == nullptr) return 71;
   const bool written = std::fwrite(record.data(), 1, record.size(), calls) == record.size();
   const bool closed = std::fclose(calls) == 0;
+  if (const char* stay = std::getenv("ZENK_FAKE_ENGINE_STAY_MS")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(stay)));
+  }
   return written && closed ? 0 : 72;
 }

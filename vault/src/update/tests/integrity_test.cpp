@@ -102,6 +102,8 @@ constexpr ManifestCase kManifestCases[] = {
     {"files_array", R"({"kind":"files","hash":"blake3","files":[]})", nullptr, "no file list"},
 };
 
+void PrintTo(const ManifestCase& c, std::ostream* os) { *os << c.name; }
+
 class ManifestCaseTest : public IntegrityTest, public ::testing::WithParamInterface<ManifestCase> {};
 
 TEST_P(ManifestCaseTest, GivesOneLine) {
