@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 
 #include <gtest/gtest.h>
 
+#include "common/json/reader.h"
+#include "common/json/writer.h"
 #include "common/platform/process.h"
 #include "launcher/tests/launcher_fixture.h"
 #include "vault/src/update/integrity_check.h"
@@ -31,17 +32,24 @@ class UpdateTest : public LauncherTest {
     EXPECT_EQ(r.err, "");
     return r.exit_code;
   }
-  // The "error" text of result.json, after checking the file's exact form.
+  // The "error" text of result.json, after checking the file's exact form:
+  // compact, exactly "at", "error" and "ok" in this order.
   std::optional<std::string> result_error(bool ok) {
     const auto text = result_text();
     if (!text) return std::nullopt;
-    static const std::regex form(R"re(\{"at":([0-9]+),"error":"(.*)","ok":(true|false)\})re");
-    std::smatch m;
-    EXPECT_TRUE(std::regex_match(*text, m, form)) << *text;
-    if (m.empty()) return std::nullopt;
-    EXPECT_EQ(m[3].str(), ok ? "true" : "false");
-    EXPECT_GT(std::stoull(m[1].str()), 1'700'000'000u);
-    return m[2].str();
+    const auto value = json::parse(*text, json::Duplicates::kRefuse);
+    EXPECT_TRUE(value.has_value()) << *text;
+    if (!value) return std::nullopt;
+    EXPECT_EQ(std::string_view(json::to_text(*value, json::MemberOrder::kAsInserted)), *text);
+    const auto& members = value->as_object();
+    EXPECT_EQ(members.size(), 3u);
+    if (members.size() != 3) return std::nullopt;
+    EXPECT_EQ(std::string_view(members[0].name), "at");
+    EXPECT_GT(members[0].value.as_u64().value_or(0), 1'700'000'000u);
+    EXPECT_EQ(std::string_view(members[1].name), "error");
+    EXPECT_EQ(std::string_view(members[2].name), "ok");
+    EXPECT_EQ(members[2].value.as_bool(), ok);
+    return std::string(members[1].value.as_string());
   }
   std::string pending() const { return update_folder() + "/pending.json"; }
   int workers_ = 0;
