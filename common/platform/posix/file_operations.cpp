@@ -23,8 +23,14 @@ std::expected<void, int> copy_file(const std::string& from, const std::string& t
   } catch (...) {
     return std::unexpected(ENOMEM);
   }
-  UniqueFd out(open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                             st.st_mode & 07777));
+  // The temp folder may be shared with other users: never open a name that
+  // someone else prepared (a link there would redirect the write), only a
+  // file created here and now. A leftover of our own is removed first.
+  constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  UniqueFd out(open_retrying(temp.c_str(), kCreateNew, st.st_mode & 07777));
+  if (!out && errno == EEXIST && ::unlink(temp.c_str()) == 0) {
+    out = UniqueFd(open_retrying(temp.c_str(), kCreateNew, st.st_mode & 07777));
+  }
   if (!out) return std::unexpected(errno);
   const auto fail = [&temp](int error) {
     ::unlink(temp.c_str());

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,14 @@ TEST_F(FileSystemTest, CopyReplacesAndKeepsMode) {
   EXPECT_EQ(*read_whole_file(path("copy")), "#!/bin/sh\n");
   EXPECT_EQ(fs::status(dir_ / "copy").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   EXPECT_EQ(copy_file(path("missing"), path("x")).error(), ENOENT);
+  // A link planted at the target (or its temporary name) redirects nothing.
+  write("victim", "keep");
+  fs::create_symlink(dir_ / "victim", dir_ / "planted");
+  fs::create_symlink(dir_ / "victim", dir_ / ("planted.part-" + std::to_string(::getpid())));
+  ASSERT_TRUE(copy_file(from, path("planted")).has_value());
+  EXPECT_EQ(*read_whole_file(path("victim")), "keep");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "planted"));
+  EXPECT_EQ(*read_whole_file(path("planted")), "#!/bin/sh\n");
   EXPECT_FALSE(fs::exists(dir_ / "x"));
 }
 
