@@ -1,0 +1,225 @@
+// Test support for the vault operations, shared by the tests through the
+// shared library and those through the static call frame: request texts,
+// reply reading, the attempt state of a vault file, an authenticator that
+// computes codes from an enrolment's otpauth URI, and a temporary home folder
+// for the platform's device key provider.
+#ifndef ZENK_VAULT_TESTS_VAULT_TEST_SUPPORT_H_
+#define ZENK_VAULT_TESTS_VAULT_TEST_SUPPORT_H_
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/codec/base32.h"
+#include "common/json/reader.h"
+#include "common/json/writer.h"
+#include "vault/src/totp/totp.h"
+
+namespace zenk::testing {
+
+// Request builds the text of one request: {"op": op, ...members}.
+class Request {
+ public:
+  explicit Request(std::string_view op) : value_(json::Value::object()) {
+    value_.set("op", json::Value::string(op));
+  }
+  Request& text(std::string_view name, std::string_view value) {
+    value_.set(name, json::Value::string(value));
+    return *this;
+  }
+  Request& member(std::string_view name, json::Value value) {
+    value_.set(name, std::move(value));
+    return *this;
+  }
+  std::string str() const {
+    const json::String text = json::to_text(value_);
+    return std::string(text.data(), text.size());
+  }
+
+ private:
+  json::Value value_;
+};
+
+// parse_json reads a reply or a vault file; a text that is not JSON fails the
+// test and reads as null.
+inline json::Value parse_json(std::string_view text) {
+  auto value = json::parse(text, json::Duplicates::kRefuse);
+  if (!value) {
+    ADD_FAILURE() << "not JSON: " << text.substr(0, 200);
+    return json::Value();
+  }
+  return std::move(*value);
+}
+
+// member_text returns the string member `name` of `object`, or "".
+inline std::string member_text(const json::Value& object, std::string_view name) {
+  const json::Value* member = object.find(name);
+  if (member == nullptr || !member->is_string()) return {};
+  return std::string(member->as_string().data(), member->as_string().size());
+}
+
+// member_names lists the members of `object` in their order in the text.
+inline std::vector<std::string> member_names(const json::Value& object) {
+  std::vector<std::string> names;
+  if (!object.is_object()) return names;
+  for (const json::Member& m : object.as_object()) names.emplace_back(m.name.data(), m.name.size());
+  return names;
+}
+
+inline std::string text_of(const json::Value& value) {
+  const json::String text = json::to_text(value, json::MemberOrder::kAsInserted);
+  return std::string(text.data(), text.size());
+}
+
+// FileState is the attempt state of a vault file text (written in object form).
+struct FileState {
+  std::optional<std::uint64_t> last_step;
+  std::uint64_t failures = 0;
+  std::uint64_t locked_until = 0;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+inline FileState file_state(std::string_view file_text) {
+  FileState state;
+  const json::Value file = parse_json(file_text);
+  const json::Value* s = file.find("state");
+  if (s == nullptr) {
+    ADD_FAILURE() << "no state in " << file_text.substr(0, 200);
+    return state;
+  }
+  if (const json::Value* step = s->find("last_step"); step != nullptr && !step->is_null()) {
+    state.last_step = step->as_u64();
+  }
+  if (const json::Value* f = s->find("failures"); f != nullptr) state.failures = f->as_u64().value_or(~0ull);
+  if (const json::Value* u = s->find("locked_until"); u != nullptr) {
+    state.locked_until = u->as_u64().value_or(~0ull);
+  }
+  return state;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const FileState& s) {
+  out << "{last_step ";
+  if (s.last_step) {
+    out << *s.last_step;
+  } else {
+    out << "null";
+  }
+  return out << ", failures " << s.failures << ", locked_until " << s.locked_until << "}";
+}
+
+// edited_file returns `file_text` after `edit` changed its parsed tree.
+template <typename Edit>
+std::string edited_file(std::string_view file_text, Edit&& edit) {
+  json::Value file = parse_json(file_text);
+  edit(file);
+  return text_of(file);
+}
+
+// Authenticator computes the codes that an authenticator app shows for the
+// secret and parameters of an otpauth URI.
+class Authenticator {
+ public:
+  static Authenticator from_uri(std::string_view uri) {
+    Authenticator a;
+    const std::size_t query = uri.find('?');
+    if (query == std::string_view::npos) {
+      ADD_FAILURE() << "no query in " << uri;
+      return a;
+    }
+    std::string_view rest = uri.substr(query + 1);
+    while (!rest.empty()) {
+      const std::size_t amp = rest.find('&');
+      const std::string_view pair = rest.substr(0, amp);
+      rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+      const std::size_t eq = pair.find('=');
+      const std::string_view key = pair.substr(0, eq);
+      const std::string_view value = eq == std::string_view::npos ? "" : pair.substr(eq + 1);
+      if (key == "secret") {
+        a.secret_ = codec::base32_decode<std::vector<std::uint8_t>>(value).value_or(
+            std::vector<std::uint8_t>{});
+      } else if (key == "algorithm") {
+        a.params_.alg = value == "SHA1" ? totp::TotpAlg::kSha1 : totp::TotpAlg::kSha256;
+      } else if (key == "digits") {
+        a.params_.digits = static_cast<std::uint32_t>(std::stoul(std::string(value)));
+      }
+    }
+    EXPECT_EQ(a.secret_.size(), 32u) << "secret of " << uri;
+    return a;
+  }
+
+  std::string code(std::uint64_t step) const {
+    auto code = totp::totp_code(secret_, step, params_);
+    EXPECT_TRUE(code.has_value());
+    return code ? std::string(code->data(), code->size()) : std::string();
+  }
+
+  // A code of `step` with its first digit changed: never that step's code.
+  std::string wrong_code(std::uint64_t step) const {
+    std::string c = code(step);
+    if (!c.empty()) c[0] = static_cast<char>('0' + (c[0] - '0' + 1) % 10);
+    return c;
+  }
+
+  const totp::TotpParams& params() const { return params_; }
+
+ private:
+  std::vector<std::uint8_t> secret_;
+  totp::TotpParams params_;
+};
+
+// TempHome is a fresh folder that serves as HOME and holds XDG_DATA_HOME, so
+// the platform's device key provider makes and reads its per-user master key
+// there and never touches the real user's. enter() points the environment at
+// it; the destructor restores the environment and removes the folder.
+class TempHome {
+ public:
+  TempHome() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zenk-vault-home-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    root_ = pattern;
+    save("HOME", saved_home_);
+    save("XDG_DATA_HOME", saved_data_);
+  }
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  ~TempHome() {
+    restore("HOME", saved_home_);
+    restore("XDG_DATA_HOME", saved_data_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  void enter() const {
+    ::setenv("HOME", root_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+  }
+
+ private:
+  static void save(const char* name, std::optional<std::string>& out) {
+    if (const char* value = ::getenv(name); value != nullptr) out = value;
+  }
+  static void restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
+  std::string root_;
+  std::optional<std::string> saved_home_;
+  std::optional<std::string> saved_data_;
+};
+
+}  // namespace zenk::testing
+
+#endif  // ZENK_VAULT_TESTS_VAULT_TEST_SUPPORT_H_
