@@ -1,0 +1,244 @@
+// The vault operations through the call frame (zenk::ffi::call, the body of
+// zv_call), timed:
+//
+//  - "status" latency while unlocks run on other threads. Argon2id (128 MiB)
+//    runs with no slot lock held, so the goal is a 99th percentile under one
+//    millisecond however many unlocks are in flight.
+//  - "seal" and "open" of a 1 KiB record per second, next to the raw
+//    AES-256-GCM plus key-commitment HMAC of the same work; the ratio is the
+//    cost of the JSON request and reply, the slot lock and the blob encoding.
+//
+// A plain timing program (percentiles need every sample, not a mean). It
+// runs on a fixed test clock with an in-memory device key provider, so it
+// never touches the user's own device key.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/codec/base32.h"
+#include "common/crypto/sealed.h"
+#include "common/json/reader.h"
+#include "common/json/writer.h"
+#include "common/platform/clock.h"
+#include "common/platform/device_key/device_key.h"
+#include "common/platform/random.h"
+#include "vault/src/ffi/call_frame.h"
+#include "vault/src/totp/totp.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using zenk::json::Value;
+
+constexpr std::uint64_t kNow = 1'750'000'020;  // the start of a TOTP step
+constexpr char kPassword[] = "correct horse battery staple";
+constexpr std::size_t kRecordBytes = 1024;
+
+std::uint64_t fixed_clock() noexcept { return kNow; }
+
+// The device key in the clear after the entropy: for timing only.
+class PlainProvider final : public zenk::platform::DeviceKeyProvider {
+ public:
+  std::expected<std::vector<std::uint8_t>, zenk::platform::DeviceError> wrap(
+      std::span<const std::uint8_t> key, std::span<const std::uint8_t> entropy) const override {
+    std::vector<std::uint8_t> blob(entropy.begin(), entropy.end());
+    blob.insert(blob.end(), key.begin(), key.end());
+    return blob;
+  }
+  std::expected<zenk::crypto::SecretBytes, zenk::platform::DeviceError> unwrap(
+      std::span<const std::uint8_t> blob, std::span<const std::uint8_t> entropy) const override {
+    if (blob.size() != entropy.size() + zenk::platform::kDeviceKeyBytes ||
+        !std::equal(entropy.begin(), entropy.end(), blob.begin())) {
+      return std::unexpected(
+          zenk::platform::DeviceError{std::string(zenk::platform::kDeviceKeyNotOpened)});
+    }
+    return zenk::crypto::SecretBytes(blob.subspan(entropy.size()));
+  }
+  std::string_view kind() const noexcept override { return zenk::platform::kDeviceKeyKind; }
+};
+
+std::string call(std::string_view request) {
+  std::size_t length = 0;
+  std::uint8_t* reply = zenk::ffi::call(reinterpret_cast<const std::uint8_t*>(request.data()),
+                                        request.size(), &length);
+  std::string text(reinterpret_cast<const char*>(reply), length);
+  zenk::ffi::free_reply(reply, length);
+  return text;
+}
+
+std::string member(std::string_view reply, std::string_view name) {
+  auto value = zenk::json::parse(reply, zenk::json::Duplicates::kRefuse);
+  if (!value) return {};
+  const Value* m = value->find(name);
+  if (m == nullptr || !m->is_string()) return {};
+  return std::string(m->as_string().data(), m->as_string().size());
+}
+
+std::string request(std::string_view op,
+                    std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+  Value v = Value::object();
+  v.set("op", Value::string(op));
+  for (const auto& [name, text] : members) v.set(name, Value::string(text));
+  const zenk::json::String text = zenk::json::to_text(v);
+  return std::string(text.data(), text.size());
+}
+
+// The code of `step` for the secret in an otpauth URI (the default
+// parameters, which enrolment without "alg" and "digits" uses).
+std::string code_for(std::string_view uri, std::uint64_t step) {
+  const std::size_t start = uri.find("secret=") + 7;
+  const std::string_view base32 = uri.substr(start, uri.find('&', start) - start);
+  auto secret = zenk::codec::base32_decode<std::vector<std::uint8_t>>(base32);
+  if (!secret) return {};
+  auto code = zenk::totp::totp_code(*secret, step, zenk::totp::TotpParams{});
+  return code ? std::string(code->data(), code->size()) : std::string();
+}
+
+struct Percentiles {
+  double p50_us, p99_us, max_us;
+  std::size_t samples;
+};
+
+Percentiles percentiles(std::vector<SteadyClock::duration>& samples) {
+  std::sort(samples.begin(), samples.end());
+  auto us = [](SteadyClock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+  };
+  if (samples.empty()) return {0, 0, 0, 0};
+  return {us(samples[samples.size() / 2]), us(samples[samples.size() * 99 / 100]),
+          us(samples.back()), samples.size()};
+}
+
+// "status" latencies, one sample every 50 us, taken while `unlock_threads`
+// threads run "unlock" back to back (none: idle). Only samples taken while
+// an unlock is in flight count.
+void status_latency(const std::string& unlock_request, int unlock_threads) {
+  constexpr std::size_t kSamples = 20000;
+  std::atomic<bool> stop{false};
+  std::atomic<int> in_flight{0};
+  std::atomic<int> unlocks_done{0};
+  std::vector<std::jthread> unlockers;
+  for (int i = 0; i < unlock_threads; ++i) {
+    unlockers.emplace_back([&] {
+      while (!stop.load()) {
+        in_flight.fetch_add(1);
+        const std::string reply = call(unlock_request);
+        in_flight.fetch_sub(1);
+        if (reply.find(R"("ok":true)") == std::string::npos) std::fputs("unlock failed\n", stderr);
+        unlocks_done.fetch_add(1);
+      }
+    });
+  }
+  while (unlock_threads > 0 && in_flight.load() == 0) std::this_thread::yield();
+
+  std::vector<SteadyClock::duration> samples;
+  samples.reserve(kSamples);
+  const auto started = SteadyClock::now();
+  while (samples.size() < kSamples) {
+    const bool busy = in_flight.load() > 0;
+    const auto t0 = SteadyClock::now();
+    const std::string reply = call(R"({"op":"status"})");
+    const auto t1 = SteadyClock::now();
+    if (reply.empty()) std::fputs("status failed\n", stderr);
+    if (unlock_threads == 0 || (busy && in_flight.load() > 0)) samples.push_back(t1 - t0);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+  stop.store(true);
+  unlockers.clear();
+
+  const Percentiles p = percentiles(samples);
+  std::printf("status, %d unlock thread(s): p50 %7.1f us  p99 %7.1f us  max %8.1f us  "
+              "(%zu samples in %.1f s, %d unlocks)%s\n",
+              unlock_threads, p.p50_us, p.p99_us, p.max_us, p.samples, seconds,
+              unlocks_done.load(), p.p99_us < 1000.0 ? "" : "  ABOVE THE 1 ms GOAL");
+}
+
+template <typename Work>
+double seconds_per_op(std::size_t count, Work&& work) {
+  const auto t0 = SteadyClock::now();
+  for (std::size_t i = 0; i < count; ++i) work();
+  return std::chrono::duration<double>(SteadyClock::now() - t0).count() / static_cast<double>(count);
+}
+
+void report(const char* what, double through_call, double raw) {
+  std::printf("%-5s 1 KiB: zv_call %8.0f /s (%6.2f us)  raw %8.0f /s (%6.2f us)  overhead x%.2f\n",
+              what, 1.0 / through_call, through_call * 1e6, 1.0 / raw, raw * 1e6,
+              through_call / raw);
+}
+
+void seal_and_open() {
+  constexpr std::size_t kCount = 20000;
+  std::string text(kRecordBytes, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  const std::string seal_request = request("seal", {{"ctx", "login"}, {"text", text}});
+  const std::string blob = member(call(seal_request), "blob");
+  const std::string open_request = request("open", {{"blob", blob}});
+  if (blob.empty() || member(call(open_request), "text") != text) {
+    std::fputs("seal/open through the call frame failed\n", stderr);
+    return;
+  }
+  const double seal_call = seconds_per_op(kCount, [&] { (void)call(seal_request); });
+  const double open_call = seconds_per_op(kCount, [&] { (void)call(open_request); });
+
+  // The same cryptographic work: AES-256-GCM of 1 KiB under a data key with
+  // the record's associated data, and the key commitment HMAC.
+  std::vector<std::uint8_t> key(32);
+  std::vector<std::uint8_t> vault_id(16);
+  (void)zenk::platform::random_bytes(key);
+  (void)zenk::platform::random_bytes(vault_id);
+  std::vector<std::uint8_t> ad;
+  const std::string_view label = "zenk-vault record v1";
+  ad.insert(ad.end(), label.begin(), label.end());
+  ad.push_back(0);
+  ad.insert(ad.end(), vault_id.begin(), vault_id.end());
+  ad.push_back(0);
+  const std::string_view context = "login";
+  ad.insert(ad.end(), context.begin(), context.end());
+  const auto plaintext = zenk::crypto::as_bytes(text);
+  auto sealed = zenk::crypto::seal_bytes(key, plaintext, ad);
+  if (!sealed) return;
+  const double seal_raw = seconds_per_op(kCount, [&] {
+    auto s = zenk::crypto::seal_bytes(key, plaintext, ad);
+    if (!s) std::fputs("seal_bytes failed\n", stderr);
+  });
+  const double open_raw = seconds_per_op(kCount, [&] {
+    auto p = zenk::crypto::open_bytes(key, *sealed, ad);
+    if (!p) std::fputs("open_bytes failed\n", stderr);
+  });
+  report("seal", seal_call, seal_raw);
+  report("open", open_call, open_raw);
+}
+
+}  // namespace
+
+int main() {
+  static const PlainProvider provider;
+  zenk::platform::set_device_key_provider_for_testing(&provider);
+  zenk::platform::set_clock_for_testing(&fixed_clock);
+
+  // An enrolled, unlocked vault; its file and the next step's code make an
+  // unlock request that succeeds every time it is sent.
+  const std::string uri = member(call(request("enroll_begin", {{"password", kPassword}})), "uri");
+  const std::uint64_t step = kNow / 30;
+  const std::string file =
+      member(call(request("enroll_confirm", {{"code", code_for(uri, step)}})), "file");
+  if (file.empty()) {
+    std::fputs("enrolment failed\n", stderr);
+    return 1;
+  }
+  const std::string unlock_request = request(
+      "unlock", {{"file", file}, {"password", kPassword}, {"code", code_for(uri, step + 1)}});
+
+  status_latency(unlock_request, 0);
+  status_latency(unlock_request, 1);
+  status_latency(unlock_request, 4);
+  seal_and_open();
+  return 0;
+}
