@@ -1,0 +1,180 @@
+// Test support for the update state and operations: signed release
+// announcements made with the test keys, a temporary home folder for the
+// platform's device key provider, and device key providers that fail.
+#ifndef ZENK_VAULT_SRC_UPDATE_TESTS_UPDATE_OPS_SUPPORT_H_
+#define ZENK_VAULT_SRC_UPDATE_TESTS_UPDATE_OPS_SUPPORT_H_
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/json/reader.h"
+#include "common/json/writer.h"
+#include "common/platform/device_key/device_key.h"
+#include "vault/src/update/tests/test_keys.h"
+#include "vault/src/update/update_state.h"
+
+namespace zenk::update::testing {
+
+// The hosts of the test flavour (operations.cmake).
+inline constexpr std::string_view kTestDomain = "downloads.zenk.test";
+inline constexpr char kGoodUrl[] = "https://downloads.zenk.test/zenk-2.0.0.exe";
+inline constexpr char kGoodSha256[] =
+    "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+// Announcement builds the payload of a release announcement, member by
+// member, and signs it with the test keys.
+class Announcement {
+ public:
+  Announcement(std::uint64_t issued, std::string_view version)
+      : value_(json::Value::object()) {
+    value_.set("kind", json::Value::string("release"));
+    value_.set("issued", json::Value::number(issued));
+    value_.set("version", json::Value::string(version));
+  }
+
+  // The download members, valid by default.
+  Announcement& download(std::string_view url = kGoodUrl, std::string_view sha256 = kGoodSha256,
+                         std::uint64_t size = 1234) {
+    value_.set("url", json::Value::string(url));
+    value_.set("sha256", json::Value::string(sha256));
+    value_.set("size", json::Value::number(size));
+    return *this;
+  }
+  Announcement& min_version(std::string_view v) { return set("minVersion", json::Value::string(v)); }
+  Announcement& stop(std::string_view id, std::string_view message) {
+    json::Value stop = json::Value::object();
+    stop.set("id", json::Value::string(id));
+    stop.set("message", json::Value::string(message));
+    return set("stop", std::move(stop));
+  }
+  Announcement& blocked(const std::vector<std::string>& versions, std::string_view message) {
+    json::Value list = json::Value::array();
+    for (const std::string& v : versions) list.push_back(json::Value::string(v));
+    set("blocked", std::move(list));
+    return set("blockMessage", json::Value::string(message));
+  }
+  Announcement& set(std::string_view name, json::Value member) {
+    value_.set(name, std::move(member));
+    return *this;
+  }
+
+  std::string payload() const { return text(value_); }
+
+  // The envelope text, signed "main" with the test ring's main key unless
+  // told otherwise.
+  std::string signed_text(const crypto::Ed25519KeyPair& key, std::string_view signer,
+                          const json::Value& key_update = {}) const {
+    return text(envelope(key, signer, payload(), key_update));
+  }
+  std::string signed_text() const { return signed_text(test_keys().main, "main"); }
+
+ private:
+  json::Value value_;
+};
+
+}  // namespace zenk::update::testing
+
+namespace zenk::update {
+
+// States print as their JSON text in test failures.
+inline void PrintTo(const State& state, std::ostream* out) {
+  const json::String text = json::to_text(state_to_json(state), json::MemberOrder::kAsInserted);
+  *out << std::string_view(text);
+}
+
+}  // namespace zenk::update
+
+namespace zenk::update::testing {
+
+// parse_reply reads a reply text; one that is not JSON fails the test.
+inline json::Value parse_reply(std::string_view text) {
+  auto value = json::parse(text, json::Duplicates::kRefuse);
+  if (!value) {
+    ADD_FAILURE() << "not JSON: " << text.substr(0, 200);
+    return json::Value();
+  }
+  return std::move(*value);
+}
+
+inline std::string string_of(const json::Value& object, std::string_view name) {
+  const json::Value* member = object.find(name);
+  if (member == nullptr || !member->is_string()) return {};
+  return std::string(member->as_string().data(), member->as_string().size());
+}
+
+// TempHome points HOME and XDG_DATA_HOME into a fresh folder, so the
+// platform's device key provider keeps its per-user master key there and
+// never touches the real user's; the destructor restores both and removes
+// the folder. `second()` is another user's data folder on the same machine.
+class TempHome {
+ public:
+  TempHome() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zenk-update-home-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    root_ = pattern;
+    save("HOME", saved_home_);
+    save("XDG_DATA_HOME", saved_data_);
+    enter("data");
+  }
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  ~TempHome() {
+    restore("HOME", saved_home_);
+    restore("XDG_DATA_HOME", saved_data_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  // Makes `data_folder` (below the root) the current user's data folder.
+  void enter(const std::string& data_folder) const {
+    ::setenv("HOME", root_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root_ + "/" + data_folder).c_str(), 1);
+  }
+
+  const std::string& root() const { return root_; }
+
+ private:
+  static void save(const char* name, std::optional<std::string>& out) {
+    if (const char* value = ::getenv(name); value != nullptr) out = value;
+  }
+  static void restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
+  std::string root_;
+  std::optional<std::string> saved_home_;
+  std::optional<std::string> saved_data_;
+};
+
+// A provider whose wrap always fails, as when the system refuses to protect
+// the key; unwrap fails too.
+class FailingProvider final : public platform::DeviceKeyProvider {
+ public:
+  std::expected<std::vector<std::uint8_t>, platform::DeviceError> wrap(
+      std::span<const std::uint8_t>, std::span<const std::uint8_t>) const override {
+    return std::unexpected(platform::DeviceError{platform::device_wrap_failed_message(5)});
+  }
+  std::expected<crypto::SecretBytes, platform::DeviceError> unwrap(
+      std::span<const std::uint8_t>, std::span<const std::uint8_t>) const override {
+    return std::unexpected(platform::DeviceError{std::string(platform::kDeviceKeyNotOpened)});
+  }
+  std::string_view kind() const noexcept override { return platform::kDeviceKeyKind; }
+};
+
+}  // namespace zenk::update::testing
+
+#endif  // ZENK_VAULT_SRC_UPDATE_TESTS_UPDATE_OPS_SUPPORT_H_
