@@ -2,6 +2,7 @@
 // answers "unknown op".
 #include "vault/src/ffi/dispatch.h"
 #include "vault/src/ffi/session_operations.h"
+#include "vault/src/ffi/update_operations.h"
 #include "vault/src/ffi/vault_operations.h"
 
 namespace zenk::ffi {
@@ -19,6 +20,12 @@ constexpr Operation kOperations[] = {
     {"seal", op_seal},
     {"open", op_open},
     {"ctx", op_ctx},
+    {"upd_load", op_upd_load},
+    {"upd_tick", op_upd_tick},
+    {"upd_keys", op_upd_keys},
+    {"upd_check", op_upd_check},
+    {"upd_file_ok", op_upd_file_ok},
+    {"upd_install_result", op_upd_install_result},
 };
 
 }  // namespace
