@@ -1,0 +1,331 @@
+// make_seeds OUT_DIR: writes the seed corpus of every fuzz target, one folder
+// per target below OUT_DIR, each seed made by the project's own code: a vault
+// file from an enrolment through the static call frame, record blobs sealed
+// under the fixtures' vault, envelopes signed by the signing tool's core with
+// the test keys, update states from the update operations, and the
+// hand-written lines of fuzz/seeds/. Nothing is written into the source tree.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/codec/base32.h"
+#include "common/json/reader.h"
+#include "common/json/writer.h"
+#include "fuzz/fixtures.h"
+#include "tools/zenk-sign/envelope_writer.h"
+#include "tools/zenk-sign/key_file.h"
+#include "vault/src/ffi/call_frame.h"
+#include "vault/src/totp/totp.h"
+#include "vault/src/vault/records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zenk::json::Value;
+
+[[noreturn]] void fail(std::string_view what) {
+  std::cerr << "make_seeds: " << what << "\n";
+  std::exit(1);
+}
+
+class Seeds {
+ public:
+  explicit Seeds(fs::path root) : root_(std::move(root)) {}
+
+  void add(std::string_view target, std::string_view bytes) {
+    const fs::path folder = root_ / std::string(target);
+    fs::create_directories(folder);
+    const fs::path file = folder / ("seed-" + std::to_string(++count_));
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) fail("cannot write " + file.string());
+  }
+
+  // One seed per non-empty line of fuzz/seeds/NAME; `tab_is_newline` turns
+  // the first tab of a line into a line feed (the URL target's base marker).
+  void add_lines(std::string_view target, std::string_view name, bool tab_is_newline = false) {
+    std::ifstream in(fs::path(ZENK_FUZZ_SOURCE_DIR) / "seeds" / std::string(name));
+    if (!in) fail("cannot read seeds/" + std::string(name));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line.starts_with("#")) continue;
+      if (tab_is_newline) {
+        if (std::size_t tab = line.find('\t'); tab != std::string::npos) line[tab] = '\n';
+      }
+      add(target, line);
+    }
+  }
+
+ private:
+  fs::path root_;
+  int count_ = 0;
+};
+
+std::string text_of(const Value& value) {
+  const zenk::json::String text = zenk::json::to_text(value, zenk::json::MemberOrder::kAsInserted);
+  return std::string(text.data(), text.size());
+}
+
+Value parse(std::string_view text) {
+  auto value = zenk::json::parse(text, zenk::json::Duplicates::kRefuse);
+  if (!value) fail("not JSON: " + std::string(text.substr(0, 80)));
+  return std::move(*value);
+}
+
+std::string member(const Value& object, std::string_view name) {
+  const Value* value = object.find(name);
+  if (value == nullptr || !value->is_string()) return {};
+  return std::string(value->as_string().data(), value->as_string().size());
+}
+
+// A request object: {"op": op, members...}.
+struct Request {
+  explicit Request(std::string_view op) : value(Value::object()) {
+    value.set("op", Value::string(op));
+  }
+  Request& text(std::string_view name, std::string_view v) {
+    value.set(name, Value::string(v));
+    return *this;
+  }
+  Request& with(std::string_view name, Value v) {
+    value.set(name, std::move(v));
+    return *this;
+  }
+  std::string str() const { return text_of(value); }
+  Value value;
+};
+
+// Sends one request through the static call frame and returns the reply.
+Value call(const std::string& request) {
+  std::size_t length = 0;
+  std::uint8_t* reply = zenk::ffi::call(reinterpret_cast<const std::uint8_t*>(request.data()),
+                                        request.size(), &length);
+  Value parsed = parse(std::string_view(reinterpret_cast<const char*>(reply), length));
+  zenk::ffi::free_reply(reply, length);
+  return parsed;
+}
+
+// The code that an authenticator shows at the fixed time for an otpauth URI.
+std::string code_for(std::string_view uri) {
+  const std::size_t start = uri.find("secret=");
+  if (start == std::string_view::npos) fail("no secret in the enrolment URI");
+  std::string_view secret = uri.substr(start + 7);
+  secret = secret.substr(0, secret.find('&'));
+  auto bytes = zenk::codec::base32_decode<std::vector<std::uint8_t>>(secret);
+  if (!bytes) fail("the enrolment secret is not Base32");
+  const zenk::totp::TotpParams params;
+  auto code = zenk::totp::totp_code(*bytes, zenk::fuzz::kFixedNow / params.period, params);
+  if (!code) fail("no TOTP code");
+  return std::string(code->data(), code->size());
+}
+
+// Every object of `value` (and, with `top`, the value itself) in array
+// form: the members' values in their order, as the vault file reader takes.
+Value as_arrays(const Value& value, bool top) {
+  if (value.is_array()) {
+    Value out = Value::array();
+    for (const Value& item : value.as_array()) out.push_back(as_arrays(item, true));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  Value out = top ? Value::array() : Value::object();
+  for (const zenk::json::Member& m : value.as_object()) {
+    Value inner = as_arrays(m.value, true);
+    if (top) {
+      out.push_back(std::move(inner));
+    } else {
+      out.set(m.name, std::move(inner));
+    }
+  }
+  return out;
+}
+
+zenk::crypto::Ed25519KeyPair key(std::string_view name) {
+  auto pair = zenk::sign::read_key_file(std::string(ZENK_FUZZ_TEST_KEYS_DIR) + "/" +
+                                        std::string(name));
+  if (!pair) fail(pair.error());
+  return std::move(*pair);
+}
+
+std::string envelope(const zenk::crypto::Ed25519KeyPair& signer_key, std::string_view signer,
+                     std::string_view payload, const Value& key_update = {}) {
+  auto made = zenk::sign::make_envelope(signer_key, signer, zenk::sign::as_bytes(payload),
+                                        key_update);
+  if (!made) fail(made.error());
+  return text_of(*made);
+}
+
+Value key_update(const zenk::crypto::Ed25519KeyPair& backup, std::uint64_t seq,
+                 const zenk::crypto::Ed25519KeyPair& new_main) {
+  auto made = zenk::sign::make_key_update(backup, seq, zenk::sign::public_key(new_main));
+  if (!made) fail(made.error());
+  return std::move(*made);
+}
+
+constexpr std::string_view kVersion = "1.1.18";
+constexpr std::string_view kPassword = "correct horse battery staple";
+
+std::string release_payload(std::uint64_t issued) {
+  return R"({"kind":"release","issued":)" + std::to_string(issued) +
+         R"(,"version":"1.2.0","url":"https://downloads.zenk.test/zenk-1.2.0.exe",)"
+         R"("sha256":"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",)"
+         R"("size":4,"minVersion":"1.0.0","blocked":["1.1.0"],"blockMessage":"Please update"})";
+}
+
+std::vector<std::string> make_envelopes(Seeds& seeds) {
+  const auto main_key = key("test-main.key");
+  const auto backup = key("test-backup.key");
+  const auto test = key("test-test.key");
+  const auto rotated = key("test-rotated-main.key");
+  const auto other = key("test-other.key");
+  const std::string release = release_payload(zenk::fuzz::kFixedNow - 60);
+  const std::string stop =
+      R"({"kind":"release","issued":1,"version":"1.1.18","stop":{"id":"s1","message":"Stopped"}})";
+
+  std::vector<std::string> envelopes = {
+      envelope(main_key, "main", release),
+      envelope(backup, "backup", stop),
+      envelope(test, "test", release),
+      envelope(other, "main", release),  // signed by a key no ring knows
+      envelope(rotated, "main", release, key_update(backup, 1, rotated)),
+      envelope(main_key, "main", release, key_update(backup, 2, rotated)),  // the revoked key
+      envelope(main_key, "main", R"({"kind":"key-update","seq":1})"),
+      text_of(key_update(backup, 3, rotated)),
+  };
+  for (const std::string& e : envelopes) seeds.add("envelope_fuzzer", e);
+  return envelopes;
+}
+
+void make_vault_seeds(Seeds& seeds, const std::vector<std::string>& envelopes) {
+  // An enrolment through the call frame, with the fixtures' device key
+  // provider and clock: the vault file and recovery codes it returns.
+  const Value offer = call(Request("enroll_begin")
+                               .text("password", kPassword)
+                               .text("account", "fuzz@example.test")
+                               .str());
+  const std::string uri = member(offer, "uri");
+  if (uri.empty()) fail("enroll_begin: " + text_of(offer));
+  const std::string code = code_for(uri);
+  const Value confirmed = call(Request("enroll_confirm").text("code", code).str());
+  const std::string file = member(confirmed, "file");
+  if (file.empty()) fail("enroll_confirm: " + text_of(confirmed));
+  const Value* codes = confirmed.find("codes");
+  const std::string recovery_code =
+      codes != nullptr && codes->is_array() && !codes->as_array().empty()
+          ? std::string(codes->as_array()[0].as_string())
+          : std::string();
+
+  // The same file after one wrong code: a failure counted and MACed.
+  const Value wrong = call(
+      Request("unlock").text("file", file).text("password", kPassword).text("code", "000000").str());
+  const std::string failed_file = member(wrong, "file");
+
+  for (const std::string& f : {file, failed_file}) {
+    if (f.empty()) continue;
+    seeds.add("vault_file_fuzzer", f);
+    seeds.add("json_fuzzer", f);
+    const Value parsed = parse(f);
+    seeds.add("vault_file_fuzzer", text_of(as_arrays(parsed, false)));
+    seeds.add("vault_file_fuzzer", text_of(as_arrays(parsed, true)));
+  }
+
+  // Blobs under the fixtures' vault, which the targets keep unlocked.
+  const zenk::vault::UnlockedVault fixed = zenk::fuzz::fixed_unlocked_vault();
+  std::vector<std::string> blobs;
+  for (auto [ctx, text] : {std::pair<std::string_view, std::string_view>{"login:example.test", "hunter2"},
+                           {"", ""},
+                           {"note", "multi\nline \xC3\xA9 text"}}) {
+    auto blob = zenk::vault::seal_record(fixed, ctx, text);
+    if (!blob) fail("seal_record");
+    blobs.emplace_back(blob->data(), blob->size());
+    seeds.add("record_blob_fuzzer", blobs.back());
+  }
+
+  // Requests for the call frame, for every operation.
+  const std::string state = member(
+      call(Request("upd_load").with("copies", Value::array()).text("version", kVersion).str()),
+      "state");
+  const Value checked = call(Request("upd_check")
+                                 .text("state", state)
+                                 .text("envelope", envelopes[0])
+                                 .text("version", kVersion)
+                                 .str());
+  const std::string checked_state = member(checked, "state");
+  Value copies = Value::array();
+  copies.push_back(Value::string(checked_state));
+  copies.push_back(Value::string(state));
+
+  const std::vector<std::string> requests = {
+      Request("status").str(),
+      Request("lock").str(),
+      Request("enroll_cancel").str(),
+      Request("enroll_confirm").text("code", zenk::fuzz::fixed_confirmation_code()).str(),
+      Request("enroll_confirm").text("code", "123456").str(),
+      Request("seal").text("ctx", "login:example.test").text("text", "hunter2").str(),
+      Request("open").text("blob", blobs[0]).str(),
+      Request("open").text("blob", blobs[2]).str(),
+      Request("ctx").text("blob", blobs[0]).str(),
+      Request("enroll_begin").text("password", kPassword).text("alg", "SHA1")
+          .with("digits", Value::number(8)).str(),
+      Request("unlock").text("file", file).text("password", kPassword).text("code", code).str(),
+      Request("reauth").text("file", file).text("password", kPassword).text("code", code).str(),
+      Request("recover_begin").text("file", file).text("password", kPassword)
+          .text("code", recovery_code).str(),
+      Request("upd_keys").str(),
+      Request("upd_load").with("copies", std::move(copies)).text("version", kVersion).str(),
+      Request("upd_tick").text("state", checked_state).text("version", kVersion).str(),
+      Request("upd_check").text("state", state).text("envelope", envelopes[1])
+          .text("version", kVersion).str(),
+      Request("upd_check").text("state", checked_state).text("envelope", envelopes[4])
+          .text("version", kVersion).str(),
+      Request("upd_file_ok").text("state", checked_state).text("path", "no-such-installer.exe").str(),
+      Request("upd_install_result").text("state", checked_state)
+          .with("ok", Value::boolean(false)).text("error", "exit code 1603")
+          .text("version", kVersion).str(),
+      R"({"op":"status","op":"lock"})",
+      "[]",
+  };
+  for (const std::string& r : requests) {
+    seeds.add("zv_call_fuzzer", r);
+    seeds.add("json_fuzzer", r);
+  }
+}
+
+void make_host_seeds(Seeds& seeds) {
+  std::ifstream in(fs::path(ZENK_FUZZ_SOURCE_DIR) / "seeds" / "host_requests.txt");
+  if (!in) fail("cannot read seeds/host_requests.txt");
+  std::string body;
+  while (std::getline(in, body)) {
+    if (body.empty() || body.starts_with("#")) continue;
+    seeds.add("host_request_fuzzer", body);
+    // The frame: a 4-byte length in the machine's (little-endian) order.
+    const auto length = static_cast<std::uint32_t>(body.size());
+    std::string frame(sizeof length, '\0');
+    std::memcpy(frame.data(), &length, sizeof length);
+    seeds.add("host_frame_fuzzer", frame + body);
+  }
+  seeds.add("host_frame_fuzzer", std::string("\0\0\0\0", 4));
+  seeds.add("host_frame_fuzzer", std::string("\x10\0\0\0{}", 6));  // shorter than announced
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) fail("usage: make_seeds OUT_DIR");
+  zenk::fuzz::install_fixed_seams();
+  Seeds seeds{fs::path(argv[1])};
+  seeds.add_lines("json_fuzzer", "json.txt");
+  seeds.add_lines("url_fuzzer", "urls.txt", true);
+  seeds.add_lines("install_id_fuzzer", "install_ids.txt");
+  const std::vector<std::string> envelopes = make_envelopes(seeds);
+  for (const std::string& e : envelopes) seeds.add("json_fuzzer", e);
+  make_vault_seeds(seeds, envelopes);
+  make_host_seeds(seeds);
+  return 0;
+}
