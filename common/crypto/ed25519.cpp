@@ -1,27 +1,18 @@
 #include "common/crypto/ed25519.h"
 
-#include <sodium.h>
-
-#include "common/crypto/init.h"
+#include "common/crypto/ed25519_backends.h"
 
 namespace zenk::crypto {
 
-static_assert(kEd25519PublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
-static_assert(kEd25519SignatureBytes == crypto_sign_BYTES);
-
+// The build picks the verifier (CMake option ZENK_ED25519_BACKEND): libsodium
+// where it exists, libgcrypt's curve arithmetic where it does not. Both
+// refuse wrong lengths themselves.
 bool verify_ed25519(ByteView public_key, ByteView message, ByteView signature) noexcept {
-  if (public_key.size() != kEd25519PublicKeyBytes || signature.size() != kEd25519SignatureBytes) {
-    return false;
-  }
-  if (!initialise_crypto()) return false;
-  // libsodium's verifier is the strict one (built without ED25519_COMPAT):
-  // it refuses S >= L, non-canonical and small-order A and R, and compares
-  // the recomputed R with the signature's without the cofactor. libgcrypt's
-  // Ed25519 is deliberately not used: it accepts non-canonical S.
-  static constexpr unsigned char kEmpty = 0;
-  const unsigned char* msg = message.empty() ? &kEmpty : message.data();
-  return crypto_sign_verify_detached(signature.data(), msg, message.size(), public_key.data()) ==
-         0;
+#if ZENK_ED25519_BACKEND_GCRYPT
+  return internal::verify_ed25519_gcrypt(public_key, message, signature);
+#else
+  return internal::verify_ed25519_sodium(public_key, message, signature);
+#endif
 }
 
 }  // namespace zenk::crypto

@@ -1,0 +1,26 @@
+#include <sodium.h>
+
+#include "common/crypto/ed25519.h"
+#include "common/crypto/ed25519_backends.h"
+#include "common/crypto/init.h"
+
+namespace zenk::crypto::internal {
+
+static_assert(kEd25519PublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
+static_assert(kEd25519SignatureBytes == crypto_sign_BYTES);
+
+bool verify_ed25519_sodium(ByteView public_key, ByteView message, ByteView signature) noexcept {
+  if (public_key.size() != kEd25519PublicKeyBytes || signature.size() != kEd25519SignatureBytes) {
+    return false;
+  }
+  if (!initialise_crypto()) return false;
+  // libsodium's verifier is the strict one (built without ED25519_COMPAT):
+  // it refuses S >= L, non-canonical and small-order A and R, and compares
+  // the recomputed R with the signature's without the cofactor.
+  static constexpr unsigned char kEmpty = 0;
+  const unsigned char* msg = message.empty() ? &kEmpty : message.data();
+  return crypto_sign_verify_detached(signature.data(), msg, message.size(), public_key.data()) ==
+         0;
+}
+
+}  // namespace zenk::crypto::internal
