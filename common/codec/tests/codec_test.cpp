@@ -7,6 +7,7 @@
 #include "common/codec/base64.h"
 #include "common/codec/hex.h"
 #include "common/codec/utf8.h"
+#include "common/codec/white_space.h"
 
 namespace zenk::codec {
 namespace {
@@ -112,6 +113,22 @@ TEST(Codec, Utf8WellFormednessAndCodePoints) {
       EXPECT_EQ(utf8_code_points(c.text), c.code_points) << c.text;
     }
   }
+}
+
+TEST(Codec, TrimWhiteSpaceRemovesUnicodeWhiteSpaceOnly) {
+  const struct {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"", ""},
+      {" \t\n\v\f\r", ""},
+      {" a b ", "a b"},
+      {"\xC2\xA0x\xE2\x80\xAF", "x"},          // no-break spaces
+      {"\xE3\x80\x80\xC2\x85x\xE2\x80\xA8", "x"},  // ideographic space, NEL, line separator
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},      // a zero-width space is no White_Space
+      {"\xA0x\xC2", "\xA0x\xC2"},              // stray bytes stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "common/codec/white_space.h"
 #include "common/crypto/byte_view.h"
 #include "common/crypto/secret_bytes.h"
 #include "vault/src/totp/internal.h"
@@ -7,15 +8,6 @@
 
 namespace zenk::totp {
 namespace {
-
-// Unicode White_Space in UTF-8: the characters a pasted or typed code may
-// carry around it.
-constexpr std::array<std::string_view, 25> kWhiteSpace = {
-    "\t",           "\n",           "\v",           "\f",           "\r",
-    " ",            "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80",
-    "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
 
 // The largest digit count the rule allows; verification refuses the rest.
 constexpr std::size_t kMaxDigits = 8;
@@ -29,29 +21,12 @@ bool is_digits(std::string_view text) noexcept {
 
 }  // namespace
 
-std::string_view internal::trim_white_space(std::string_view text) noexcept {
-  for (bool trimmed = true; trimmed;) {
-    trimmed = false;
-    for (std::string_view ws : kWhiteSpace) {
-      if (text.starts_with(ws)) {
-        text.remove_prefix(ws.size());
-        trimmed = true;
-      }
-      if (text.ends_with(ws)) {
-        text.remove_suffix(ws.size());
-        trimmed = true;
-      }
-    }
-  }
-  return text;
-}
-
 std::optional<std::uint64_t> totp_verify(std::span<const std::uint8_t> secret,
                                          std::string_view entered, std::uint64_t now,
                                          const TotpParams& params,
                                          std::optional<std::uint64_t> last_step) {
   if (!check_totp_params(params)) return std::nullopt;
-  const std::string_view code = internal::trim_white_space(entered);
+  const std::string_view code = codec::trim_white_space(entered);
   // The shape of the entry says nothing about the secret, so refusing it
   // early (without any HMAC) leaks nothing.
   if (code.size() != params.digits || !is_digits(code)) return std::nullopt;

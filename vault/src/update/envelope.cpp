@@ -7,7 +7,7 @@
 #include "common/crypto/ed25519.h"
 #include "common/json/reader.h"
 #include "vault/src/update/signed_message.h"
-#include "vault/src/update/trim.h"
+#include "common/codec/white_space.h"
 
 namespace zenk::update {
 namespace {
@@ -85,7 +85,7 @@ std::expected<void, UpdateError> apply_key_update(const json::Value& key_update,
   const json::Value* main = payload.find("main");
   std::optional<Bytes> new_key;
   if (main != nullptr && main->is_string()) {
-    new_key = codec::base64_decode<Bytes>(trim_whitespace(main->as_string()));
+    new_key = codec::base64_decode<Bytes>(codec::trim_white_space(main->as_string()));
   }
   if (!new_key || new_key->size() != kPublicKeyBytes) {
     return std::unexpected(UpdateError::format(format_detail::kKeyUpdateMain));

@@ -8,13 +8,13 @@
 #include "common/codec/base64.h"
 #include "common/json/reader.h"
 #include "vault/src/update/embedded_owner_keys.h"
-#include "vault/src/update/trim.h"
+#include "common/codec/white_space.h"
 
 namespace zenk::update {
 namespace {
 
 std::optional<PublicKey> decode_key(std::string_view base64) {
-  auto bytes = codec::base64_decode<std::vector<std::uint8_t>>(trim_whitespace(base64));
+  auto bytes = codec::base64_decode<std::vector<std::uint8_t>>(codec::trim_white_space(base64));
   if (!bytes || bytes->size() != kPublicKeyBytes) return std::nullopt;
   PublicKey key;
   std::copy(bytes->begin(), bytes->end(), key.begin());

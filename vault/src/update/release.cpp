@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "vault/src/update/envelope.h"
-#include "vault/src/update/trim.h"
+#include "common/codec/white_space.h"
 #include "vault/src/update/version.h"
 
 namespace zenk::update {
@@ -32,9 +32,9 @@ std::optional<Stop> stop_switch(const Value& payload) {
 bool version_blocked(const Value& payload, std::string_view version) {
   const Value* blocked = payload.find("blocked");
   if (blocked == nullptr || !blocked->is_array()) return false;
-  const std::string_view running = trim_whitespace(version);
+  const std::string_view running = codec::trim_white_space(version);
   return std::any_of(blocked->as_array().begin(), blocked->as_array().end(), [&](const Value& v) {
-    return v.is_string() && trim_whitespace(v.as_string()) == running;
+    return v.is_string() && codec::trim_white_space(v.as_string()) == running;
   });
 }
 

@@ -9,7 +9,7 @@
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/random.h"
-#include "vault/src/update/trim.h"
+#include "common/codec/white_space.h"
 
 namespace zenk::update {
 namespace {
@@ -96,7 +96,7 @@ LoadedState choose_state(std::span<const std::string_view> copies, std::uint64_t
   bool any_copy = false;
   std::optional<State> chosen;
   for (std::string_view copy : copies) {
-    if (trim_whitespace(copy).empty()) continue;
+    if (codec::trim_white_space(copy).empty()) continue;
     any_copy = true;
     std::optional<State> opened = open_update_state(copy, provider);
     if (opened && (!chosen || newer_copy(*opened, *chosen))) chosen = std::move(opened);

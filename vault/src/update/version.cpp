@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "vault/src/update/trim.h"
+#include "common/codec/white_space.h"
 
 namespace zenk::update {
 namespace {
@@ -26,7 +26,7 @@ std::optional<std::uint64_t> parse_part(std::string_view part) noexcept {
 }  // namespace
 
 std::optional<Version> parse_version(std::string_view text) noexcept {
-  text = trim_whitespace(text);
+  text = codec::trim_white_space(text);
   std::array<std::uint64_t, 3> parts{};
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::size_t dot = text.find('.');

@@ -38,6 +38,21 @@ std::expected<void, VaultError> seal_vault_secrets(VaultFile& file, crypto::Byte
   return {};
 }
 
+std::expected<void, VaultError> make_device_and_totp_keys(PendingEnrolment& pending,
+                                                          const platform::DeviceKeyProvider& provider) {
+  auto device_key = random_secret(kVaultKeyBytes);
+  if (!device_key) return std::unexpected(device_key.error());
+  pending.device_key = std::move(*device_key);
+  auto blob = provider.wrap(pending.device_key.span(), pending.file.vault_id);
+  if (!blob) return std::unexpected(VaultError::device(std::move(blob.error().message)));
+  pending.file.device = DeviceWrap{std::string(provider.kind()), std::move(*blob)};
+
+  auto totp_secret = random_secret(kVaultKeyBytes);
+  if (!totp_secret) return std::unexpected(totp_secret.error());
+  pending.totp_secret = std::move(*totp_secret);
+  return {};
+}
+
 EnrolmentOffer make_offer(std::unique_ptr<PendingEnrolment> pending, std::string_view account) {
   pending->uri = totp::otpauth_uri(pending->totp_secret.span(), account, pending->file.totp.params);
   EnrolmentOffer offer;
@@ -68,16 +83,7 @@ std::expected<EnrolmentOffer, VaultError> begin_enrolment(
   if (!password_key) return std::unexpected(VaultError::crypto());
   pending->password_key = std::move(*password_key);
 
-  auto device_key = random_secret(kVaultKeyBytes);
-  if (!device_key) return std::unexpected(device_key.error());
-  pending->device_key = std::move(*device_key);
-  auto blob = provider.wrap(pending->device_key.span(), file.vault_id);
-  if (!blob) return std::unexpected(VaultError::device(std::move(blob.error().message)));
-  file.device = DeviceWrap{std::string(provider.kind()), std::move(*blob)};
-
-  auto totp_secret = random_secret(kVaultKeyBytes);
-  if (!totp_secret) return std::unexpected(totp_secret.error());
-  pending->totp_secret = std::move(*totp_secret);
+  if (auto r = make_device_and_totp_keys(*pending, provider); !r) return std::unexpected(r.error());
   auto data_key = random_secret(kVaultKeyBytes);
   if (!data_key) return std::unexpected(data_key.error());
   pending->data_key = std::move(*data_key);

@@ -58,6 +58,12 @@ struct Confirmation {
                                                                  crypto::ByteView totp_secret,
                                                                  crypto::ByteView data_key);
 
+// Makes a new device key (wrapped by `provider` with the vault id as entropy,
+// into the file's "device") and a new TOTP secret. Shared by enrolment and
+// recovery; the provider's failure comes back unchanged as Device.
+[[nodiscard]] std::expected<void, VaultError> make_device_and_totp_keys(
+    PendingEnrolment& pending, const platform::DeviceKeyProvider& provider);
+
 // The offer for a pending enrolment whose keys and file are ready: builds
 // the otpauth URI of its TOTP secret and the QR code of the URI.
 [[nodiscard]] EnrolmentOffer make_offer(std::unique_ptr<PendingEnrolment> pending,

@@ -109,18 +109,9 @@ std::expected<EnrolmentOffer, VaultError> begin_recovery(
   if (!data_key) return std::unexpected(VaultError::recovery());
   pending->data_key = std::move(*data_key);
 
-  auto device_key = random_secret(kVaultKeyBytes);
-  if (!device_key) return std::unexpected(device_key.error());
-  pending->device_key = std::move(*device_key);
-  auto blob = provider.wrap(pending->device_key.span(), file.vault_id);
-  if (!blob) return std::unexpected(VaultError::device(std::move(blob.error().message)));
-  auto totp_secret = random_secret(kVaultKeyBytes);
-  if (!totp_secret) return std::unexpected(totp_secret.error());
-  pending->totp_secret = std::move(*totp_secret);
-
   // Same vault id, salt, Argon2id and TOTP parameters and the same data key;
   // new device key, TOTP secret, wrapping and a fresh, not yet MACed state.
-  file.device = DeviceWrap{std::string(provider.kind()), std::move(*blob)};
+  if (auto r = make_device_and_totp_keys(*pending, provider); !r) return std::unexpected(r.error());
   file.recovery.clear();
   file.state = State{};
   if (auto sealed = seal_vault_secrets(file, pending->password_key.span(),

@@ -10,7 +10,6 @@
 
 #include "common/codec/base64.h"
 #include "vault/src/update/tests/test_keys.h"
-#include "vault/src/update/trim.h"
 #include "vault/src/update/update_error.h"
 
 namespace zenk::update {
@@ -99,22 +98,6 @@ TEST(UpdateError, DisplayTexts) {
       {UpdateError::file("size 1 != 2"), "file: size 1 != 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.display_text(), c.text);
-}
-
-TEST(TrimWhitespace, Cases) {
-  const struct {
-    std::string_view in;
-    std::string_view out;
-  } cases[] = {
-      {"", ""},
-      {" \t\n\v\f\r", ""},
-      {" a b ", "a b"},
-      {"\xC2\xA0x\xE2\x80\xAF", "x"},          // no-break spaces
-      {"\xE3\x80\x80\xC2\x85x\xE2\x80\xA8", "x"},  // ideographic space, NEL, line separator
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},      // a zero-width space is no White_Space
-      {"\xA0x\xC2", "\xA0x\xC2"},              // stray bytes stay
-  };
-  for (const auto& c : cases) EXPECT_EQ(trim_whitespace(c.in), c.out);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "vault/src/update/trim.h"
+#include "common/codec/white_space.h"
 
 #include <array>
 
-namespace zenk::update {
+namespace zenk::codec {
 namespace {
 
 // The multi-byte White_Space characters, as UTF-8.
@@ -40,10 +40,10 @@ std::size_t trailing_space(std::string_view text) noexcept {
 
 }  // namespace
 
-std::string_view trim_whitespace(std::string_view text) noexcept {
+std::string_view trim_white_space(std::string_view text) noexcept {
   while (std::size_t n = leading_space(text)) text.remove_prefix(n);
   while (std::size_t n = trailing_space(text)) text.remove_suffix(n);
   return text;
 }
 
-}  // namespace zenk::update
+}  // namespace zenk::codec
