@@ -21,6 +21,7 @@
 #include "common/codec/base32.h"
 #include "common/json/reader.h"
 #include "common/json/writer.h"
+#include "testing/support/temp_home.h"
 #include "vault/src/totp/totp.h"
 
 namespace zenk::testing {
@@ -173,51 +174,6 @@ class Authenticator {
  private:
   std::vector<std::uint8_t> secret_;
   totp::TotpParams params_;
-};
-
-// TempHome is a fresh folder that serves as HOME and holds XDG_DATA_HOME, so
-// the platform's device key provider makes and reads its per-user master key
-// there and never touches the real user's. enter() points the environment at
-// it; the destructor restores the environment and removes the folder.
-class TempHome {
- public:
-  TempHome() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zenk-vault-home-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-    save("HOME", saved_home_);
-    save("XDG_DATA_HOME", saved_data_);
-  }
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-  ~TempHome() {
-    restore("HOME", saved_home_);
-    restore("XDG_DATA_HOME", saved_data_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
-  void enter() const {
-    ::setenv("HOME", root_.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-  }
-
- private:
-  static void save(const char* name, std::optional<std::string>& out) {
-    if (const char* value = ::getenv(name); value != nullptr) out = value;
-  }
-  static void restore(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-
-  std::string root_;
-  std::optional<std::string> saved_home_;
-  std::optional<std::string> saved_data_;
 };
 
 }  // namespace zenk::testing

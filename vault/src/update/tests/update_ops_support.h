@@ -19,6 +19,7 @@
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/device_key/device_key.h"
+#include "testing/support/temp_home.h"
 #include "vault/src/update/tests/test_keys.h"
 #include "vault/src/update/update_state.h"
 
@@ -111,54 +112,7 @@ inline std::string string_of(const json::Value& object, std::string_view name) {
   return std::string(member->as_string().data(), member->as_string().size());
 }
 
-// TempHome points HOME and XDG_DATA_HOME into a fresh folder, so the
-// platform's device key provider keeps its per-user master key there and
-// never touches the real user's; the destructor restores both and removes
-// the folder. `second()` is another user's data folder on the same machine.
-class TempHome {
- public:
-  TempHome() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zenk-update-home-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-    save("HOME", saved_home_);
-    save("XDG_DATA_HOME", saved_data_);
-    enter("data");
-  }
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-  ~TempHome() {
-    restore("HOME", saved_home_);
-    restore("XDG_DATA_HOME", saved_data_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
-  // Makes `data_folder` (below the root) the current user's data folder.
-  void enter(const std::string& data_folder) const {
-    ::setenv("HOME", root_.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root_ + "/" + data_folder).c_str(), 1);
-  }
-
-  const std::string& root() const { return root_; }
-
- private:
-  static void save(const char* name, std::optional<std::string>& out) {
-    if (const char* value = ::getenv(name); value != nullptr) out = value;
-  }
-  static void restore(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-
-  std::string root_;
-  std::optional<std::string> saved_home_;
-  std::optional<std::string> saved_data_;
-};
+using zenk::testing::TempHome;
 
 // A provider whose wrap always fails, as when the system refuses to protect
 // the key; unwrap fails too.
