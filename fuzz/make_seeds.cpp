@@ -18,10 +18,13 @@
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "fuzz/fixtures.h"
+#include "fuzz/pending_folder.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/ffi/call_frame.h"
 #include "vault/src/totp/totp.h"
+#include "vault/src/update/sealed_state.h"
+#include "vault/src/update/update_state.h"
 #include "vault/src/vault/records.h"
 
 namespace {
@@ -257,6 +260,9 @@ void make_vault_seeds(Seeds& seeds, const std::vector<std::string>& envelopes) {
                                  .text("version", kVersion)
                                  .str());
   const std::string checked_state = member(checked, "state");
+  for (const std::string& s : {state, checked_state}) {
+    if (!s.empty()) seeds.add("update_state_fuzzer", s);
+  }
   Value copies = Value::array();
   copies.push_back(Value::string(checked_state));
   copies.push_back(Value::string(state));
@@ -297,6 +303,48 @@ void make_vault_seeds(Seeds& seeds, const std::vector<std::string>& envelopes) {
   }
 }
 
+void make_update_state_seeds(Seeds& seeds) {
+  const zenk::fuzz::FixedDeviceKeyProvider provider;
+  using zenk::update::State;
+  State fresh = zenk::update::new_update_state(zenk::fuzz::kFixedNow, zenk::update::FreshState::kNew);
+  State full = fresh;
+  full.last_issued = zenk::fuzz::kFixedNow - 60;
+  full.main = zenk::update::MainKey{2, std::vector<std::uint8_t>(32, 0x5a)};
+  full.stop = zenk::update::Stop{"s1", "Stopped \u00e9"};
+  full.blocked = true;
+  full.block_message = "Please update";
+  full.min_version = "1.2.0";
+  full.min_since = zenk::fuzz::kFixedNow - 3600;
+  full.latest = zenk::update::Release{"1.2.0", "https://downloads.zenk.test/zenk-1.2.0.exe",
+                                      std::string(64, 'a'), 4};
+  full.latest_envelope = R"({"format":"zenk-signed-1"})";
+  full.install_failed_at = zenk::fuzz::kFixedNow - 10;
+  full.install_error = "exit code 1603";
+  std::string copies;
+  for (const State& state : {fresh, full}) {
+    seeds.add("update_state_fuzzer", text_of(zenk::update::state_to_json(state)));
+    auto sealed = zenk::update::seal_update_state(state, provider);
+    if (!sealed) fail("seal_update_state");
+    seeds.add("update_state_fuzzer", *sealed);
+    copies += *sealed + "\n";
+  }
+  seeds.add("update_state_fuzzer", copies + "\n{}");
+}
+
+void make_pending_seeds(Seeds& seeds, const std::vector<std::string>& envelopes) {
+  const zenk::fuzz::PendingFolder folder = zenk::fuzz::pending_folder();
+  const auto pending = [&](std::string_view path, std::string_view envelope_text) {
+    Value p = Value::object();
+    p.set("path", Value::string(path));
+    p.set("envelope", Value::string(envelope_text));
+    seeds.add("pending_fuzzer", text_of(p));
+  };
+  for (const std::string& e : envelopes) pending(folder.installer.string(), e);
+  pending((folder.local / "zenk-1.2.0.exe").string(), envelopes[0]);  // outside the folder
+  pending("zenk-1.2.0.exe", envelopes[0]);
+  seeds.add("pending_fuzzer", "{\"path\":");
+}
+
 void make_host_seeds(Seeds& seeds) {
   std::ifstream in(fs::path(ZENK_FUZZ_SOURCE_DIR) / "seeds" / "host_requests.txt");
   if (!in) fail("cannot read seeds/host_requests.txt");
@@ -326,6 +374,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> envelopes = make_envelopes(seeds);
   for (const std::string& e : envelopes) seeds.add("json_fuzzer", e);
   make_vault_seeds(seeds, envelopes);
+  make_update_state_seeds(seeds);
+  make_pending_seeds(seeds, envelopes);
   make_host_seeds(seeds);
   return 0;
 }
