@@ -46,7 +46,7 @@ bool has_forbidden_domain_code_point(std::string_view s) noexcept {
 // Domain to ASCII, not strict. An all-ASCII domain is only lowercased: the
 // standard keeps it even where UTS #46 would reject it (bad Punycode in an
 // "xn--" label, for one), and where UTS #46 accepts it its answer is the same
-// lowercased text. So ICU is only asked about domains with non-ASCII code
+// lowercased text. So UTS #46 processing only sees domains with non-ASCII code
 // points.
 std::expected<void, UrlError> append_domain_to_ascii(std::string& out, std::string_view domain) {
   const std::size_t start = out.size();

@@ -1,18 +1,13 @@
 // The web-platform-tests domain-to-ASCII cases (toascii.json, IdnaTestV2.json,
 // IdnaTestV2-removed.json), run through the host parser and through the URL
-// parser as "https://<input>/x" the way the WPT harness does. A case listed in
-// newer_unicode_cases.h may fail while ICU's Unicode data is older than the
-// version it names; any other failure fails the test.
+// parser as "https://<input>/x" the way the WPT harness does. Every case must
+// pass.
 #include <iostream>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <gtest/gtest.h>
-#include <unicode/uchar.h>
 
-#include "common/url/tests/newer_unicode_cases.h"
 #include "common/url/tests/wpt_data.h"
 #include "common/url/url.h"
 
@@ -63,55 +58,28 @@ std::string check_case(const nlohmann::json& test, bool encode) {
   return problem;
 }
 
-bool icu_unicode_older_than(testing::UnicodeVersion v) {
-  UVersionInfo icu;
-  u_getUnicodeVersion(icu);
-  return icu[0] < v.major || (icu[0] == v.major && icu[1] < v.minor);
-}
-
-
-void run_file(const std::string& name, bool encode, int expected_cases,
-              std::span<const testing::NewerUnicodeCase> newer = {}) {
+void run_file(const std::string& name, bool encode, int expected_cases) {
   const nlohmann::json cases = load_wpt_file(name);
   ASSERT_TRUE(cases.is_array()) << "cannot read " << name << " below " << ZENK_TESTDATA_DIR;
-  int run = 0, passed = 0, excused_failures = 0;
-  std::vector<bool> listed_seen(newer.size());
+  int run = 0, passed = 0;
   for (const auto& test : cases) {
     if (!test.is_object()) continue;  // comments
     if (test.at("input") == "") continue;  // no host to put into a URL
     ++run;
-    const std::string input = test.at("input").get<std::string>();
     const std::string problem = check_case(test, encode);
-    // Excused: listed, and this ICU's Unicode data older than the case needs.
-    bool is_excused = false;
-    for (std::size_t i = 0; i < newer.size(); ++i) {
-      if (newer[i].input != input) continue;
-      listed_seen[i] = true;
-      is_excused = icu_unicode_older_than(newer[i].needs);
-    }
     if (problem.empty()) {
       ++passed;
-      EXPECT_FALSE(is_excused) << name << " input " << test.at("input").dump()
-                               << " passes: drop it from the newer-Unicode list";
-    } else if (is_excused) {
-      ++excused_failures;
     } else {
       ADD_FAILURE() << name << " input " << test.at("input").dump() << " want "
                     << test.at("output").dump() << ":" << problem;
     }
   }
   EXPECT_EQ(run, expected_cases);
-  for (std::size_t i = 0; i < newer.size(); ++i) {
-    EXPECT_TRUE(listed_seen[i]) << "listed input not in " << name << ": " << newer[i].input;
-  }
-  std::cout << name << ": " << passed << " of " << run << " pass, " << excused_failures
-            << " excused for newer Unicode data\n";
+  std::cout << name << ": " << passed << " of " << run << " pass\n";
 }
 
-TEST(IdnaWpt, ToAscii) { run_file("toascii.json", false, 87, testing::kToAsciiNewerUnicode); }
-TEST(IdnaWpt, IdnaTestV2) {
-  run_file("IdnaTestV2.json", true, 2670, testing::kIdnaTestV2NewerUnicode);
-}
+TEST(IdnaWpt, ToAscii) { run_file("toascii.json", false, 87); }
+TEST(IdnaWpt, IdnaTestV2) { run_file("IdnaTestV2.json", true, 2670); }
 TEST(IdnaWpt, IdnaTestV2Removed) { run_file("IdnaTestV2-removed.json", true, 20); }
 
 }  // namespace

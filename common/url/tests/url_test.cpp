@@ -1,6 +1,6 @@
 // Cases the web-platform-tests files do not show: which error kind each
 // failure gives, input bytes that are not UTF-8, and the ASCII fast path of
-// domain to ASCII against ICU.
+// domain to ASCII against the full UTS #46 processing.
 #include "common/url/url.h"
 
 #include <string>
@@ -104,14 +104,14 @@ TEST(Url, IllFormedUtf8ReadsAsReplacementCharacter) {
   EXPECT_EQ(parse("http://%FF/").error(), UrlError::kInvalidIdn);
 }
 
-// An all-ASCII domain skips ICU; where UTS #46 accepts it, ICU must agree.
-TEST(ParseHost, AsciiFastPathMatchesIcu) {
+// An all-ASCII domain skips UTS #46; where UTS #46 accepts it, both agree.
+TEST(ParseHost, AsciiFastPathMatchesUts46) {
   for (std::string_view domain : {"Example.COM", "a-b.c.", "xn--fa-hia.DE", "xn--zca.xn--zca",
                                   "-x.y-", "ab--c", "x..y", "_srv.example"}) {
     SCOPED_TRACE(domain);
-    std::string icu;
-    ASSERT_TRUE(internal::append_idna_to_ascii(icu, domain));
-    EXPECT_EQ(parse_host(domain, false).value(), icu);
+    std::string full;
+    ASSERT_TRUE(internal::append_idna_to_ascii(full, domain));
+    EXPECT_EQ(parse_host(domain, false).value(), full);
   }
 }
 
