@@ -154,8 +154,8 @@ std::expected<void, UrlError> append_idna_to_ascii(std::string& out, std::string
   bool is_bidi_domain = false;
   for (std::size_t start = 0;;) {
     const std::size_t dot = normalized.find(U'.', start);
-    const std::u32string_view piece =
-        std::u32string_view(normalized).substr(start, dot == std::u32string::npos ? dot : dot - start);
+    const std::size_t length = dot == std::u32string::npos ? dot : dot - start;
+    const std::u32string_view piece = std::u32string_view(normalized).substr(start, length);
     std::u32string& label = labels.emplace_back();
     if (starts_with_ace_prefix(piece)) {
       if (!is_ascii(piece)) return failure;

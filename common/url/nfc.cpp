@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "common/url/unicode_data.h"
@@ -72,10 +70,15 @@ std::u32string to_nfc(std::u32string_view in) {
   std::vector<std::uint8_t> ccc(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) ccc[i] = combining_class(s[i]);
 
-  // Canonical ordering: each run of non-starters sorted stably by class.
-  // Runs are short in text; a stable sort keeps a long crafted run from
-  // costing quadratic time.
-  std::vector<std::pair<std::uint8_t, char32_t>> run;
+  // Canonical ordering: each run of non-starters sorted stably by class
+  // (ties keep their order through the position in the key). Runs are short
+  // in text; sorting keeps a long crafted run from costing quadratic time.
+  struct Mark {
+    std::uint8_t ccc;
+    std::uint32_t position;
+    char32_t cp;
+  };
+  std::vector<Mark> run;
   for (std::size_t i = 0; i < s.size();) {
     if (ccc[i] == 0) {
       ++i;
@@ -85,10 +88,16 @@ std::u32string to_nfc(std::u32string_view in) {
     while (end < s.size() && ccc[end] != 0) ++end;
     if (end - i > 1) {
       run.clear();
-      for (std::size_t k = i; k < end; ++k) run.emplace_back(ccc[k], s[k]);
-      std::stable_sort(run.begin(), run.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (std::size_t k = i; k < end; ++k) std::tie(ccc[k], s[k]) = run[k - i];
+      for (std::size_t k = i; k < end; ++k) {
+        run.push_back({ccc[k], static_cast<std::uint32_t>(k - i), s[k]});
+      }
+      std::sort(run.begin(), run.end(), [](const Mark& a, const Mark& b) {
+        return a.ccc != b.ccc ? a.ccc < b.ccc : a.position < b.position;
+      });
+      for (std::size_t k = i; k < end; ++k) {
+        ccc[k] = run[k - i].ccc;
+        s[k] = run[k - i].cp;
+      }
     }
     i = end;
   }

@@ -99,7 +99,8 @@ void append_number(std::string& out, std::uint32_t q, std::uint32_t bias) {
 
 bool append_punycode_encoded(std::string& out, std::u32string_view label) {
   if (label.size() >= kMaxInt) return false;
-  std::vector<std::pair<char32_t, std::size_t>> order;  // the non-basic ones by value, then position
+  // The non-basic code points with their positions, sorted by value, then position.
+  std::vector<std::pair<char32_t, std::size_t>> order;
   PositionCounts handled(label.size());
   std::size_t basic = 0;
   for (std::size_t p = 0; p < label.size(); ++p) {
