@@ -191,6 +191,15 @@ std::vector<std::string> make_envelopes(Seeds& seeds) {
   const std::string stop =
       R"({"kind":"release","issued":1,"version":"1.1.18","stop":{"id":"s1","message":"Stopped"}})";
 
+  for (const std::string& p :
+       {release, stop, std::string(R"({"kind":"release","issued":5,"version":"1.1.18"})"),
+        std::string(R"({"kind":"release","issued":5,"version":"2.0.0","url":"https://a.code-host.test/x",)"
+                    R"("sha256":"AB","size":0})"),
+        std::string("https://downloads.zenk.test/zenk.exe"),
+        std::string("https://evil.example\\.downloads.zenk.test/")}) {
+    seeds.add("release_payload_fuzzer", p);
+  }
+
   std::vector<std::string> envelopes = {
       envelope(main_key, "main", release),
       envelope(backup, "backup", stop),
