@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/blake3/hasher.h"
 #include "common/codec/base32.h"
+#include "common/codec/hex.h"
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "fuzz/fixtures.h"
@@ -354,6 +356,24 @@ void make_pending_seeds(Seeds& seeds, const std::vector<std::string>& envelopes)
   seeds.add("pending_fuzzer", "{\"path\":");
 }
 
+void make_manifest_seeds(Seeds& seeds) {
+  // The files of the manifest target's installation folder, with their
+  // BLAKE3 digests: an intact list, one with changed, missing and outside
+  // names, and manifests of other kinds.
+  const auto digest = [](std::string_view bytes) {
+    return zenk::codec::hex_encode(zenk::blake3::hash(zenk::sign::as_bytes(bytes)));
+  };
+  const std::string intact = R"({"engine/zenk.exe":")" + digest("engine bytes") +
+                             R"(","zenk-browser.exe":")" + digest("launcher bytes") + R"("})";
+  seeds.add("manifest_fuzzer",
+            R"({"kind":"files","hash":"blake3","version":"1.2.0","files":)" + intact + "}");
+  seeds.add("manifest_fuzzer",
+            R"({"kind":"files","hash":"blake3","version":"1.1.17","files":{"engine/zenk.exe":"00",)"
+            R"("missing.dll":")" + digest("") + R"(","../outside":1}})");
+  seeds.add("manifest_fuzzer", R"({"kind":"files","hash":"sha256","files":[]})");
+  seeds.add("manifest_fuzzer", R"({"kind":"release","version":"9.9.9"})");
+}
+
 void make_host_seeds(Seeds& seeds) {
   std::ifstream in(fs::path(ZENK_FUZZ_SOURCE_DIR) / "seeds" / "host_requests.txt");
   if (!in) fail("cannot read seeds/host_requests.txt");
@@ -385,6 +405,7 @@ int main(int argc, char** argv) {
   make_vault_seeds(seeds, envelopes);
   make_update_state_seeds(seeds);
   make_pending_seeds(seeds, envelopes);
+  make_manifest_seeds(seeds);
   make_host_seeds(seeds);
   return 0;
 }
