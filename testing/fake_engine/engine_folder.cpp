@@ -88,8 +88,8 @@ std::string EngineFolder::copy_program(const std::string& program, std::string_v
   fs::create_directories(target_folder);
   const fs::path target = target_folder / name;
   fs::remove(target);
-  // A hard link where the file system allows one: the programs are large
-  // (the host carries ICU's data) and tests place many of them.
+  // A hard link where the file system allows one: tests place many copies
+  // of the programs.
   std::error_code ec;
   fs::create_hard_link(program, target, ec);
   if (ec) {

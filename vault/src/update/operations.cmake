@@ -2,7 +2,7 @@
 # decision, announcements, the download address check and the six "upd_"
 # operations. A library of its own: only the vault library's call frame
 # links it, so the launcher, which builds zenk_update, gets neither the
-# device key provider nor the URL parser (and its ICU) from here.
+# device key provider nor the URL parser from here.
 include(${CMAKE_CURRENT_LIST_DIR}/cmake/zenk_download_hosts.cmake)
 
 add_library(zenk_update_ops STATIC
