@@ -35,6 +35,7 @@ struct Marker {
   std::uint8_t bytes[kMaxMarkerBytes];
   std::size_t size;
   Match match;
+  std::size_t hits;  // in this watch
 };
 
 struct Held {
@@ -94,6 +95,7 @@ void scan(const std::uint8_t* block, std::size_t size, void* const* frames,
            (i + marker.size < size && is_digit(block[i + marker.size])))) {
         continue;
       }
+      ++g_markers[m - 1].hits;
       if (g_summary.findings < kMaxFindings) {
         Finding& f = g_findings[g_summary.findings];
         f.marker = m - 1;
@@ -171,6 +173,7 @@ bool add_marker(std::string_view name, std::span<const std::uint8_t> bytes, Matc
   std::copy(bytes.begin(), bytes.end(), m.bytes);
   m.size = bytes.size();
   m.match = match;
+  m.hits = 0;
   const std::uint16_t key = static_cast<std::uint16_t>(m.bytes[0] | (m.bytes[1] << 8));
   g_next[g_marker_count] = g_head[key];
   g_head[key] = static_cast<std::uint16_t>(g_marker_count + 1);
@@ -190,6 +193,7 @@ void start_watch() {
   Lock lock;
   g_summary = Summary{};
   g_held_count = 0;
+  for (std::size_t i = 0; i < g_marker_count; ++i) g_markers[i].hits = 0;
   g_watching.store(true, std::memory_order_release);
 }
 
@@ -212,6 +216,12 @@ const Finding& finding(std::size_t i) { return g_findings[i]; }
 std::string_view marker_name(std::size_t marker) { return g_markers[marker].name; }
 
 void print_findings(const Summary& summary) {
+  for (std::size_t i = 0; i < g_marker_count; ++i) {
+    if (g_markers[i].hits != 0) {
+      std::fprintf(stderr, "marker \"%s\" (#%zu): found %zu times\n", g_markers[i].name, i,
+                   g_markers[i].hits);
+    }
+  }
   const std::size_t kept = std::min(summary.findings, kMaxFindings);
   for (std::size_t i = 0; i < kept; ++i) {
     const Finding& f = g_findings[i];
