@@ -8,9 +8,13 @@ function(zenk_target_warnings target)
   endif()
 endfunction()
 
-# zenk_add_test(NAME SOURCES... LIBS ...): a GoogleTest binary registered with CTest.
+# zenk_add_test(NAME SOURCES... LIBS ... [CONCURRENCY_TESTS PATTERN...]): a
+# GoogleTest binary registered with CTest. CONCURRENCY_TESTS names the tests
+# that run work on several threads at once (GoogleTest filter patterns, "*"
+# for the whole binary); they carry the CTest label "concurrency", which the
+# thread sanitizer lane runs (ctest --preset tsan -L concurrency).
 function(zenk_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;CONCURRENCY_TESTS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -18,6 +22,21 @@ function(zenk_add_test name)
     ZENK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   zenk_target_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ZENK_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # ZENK_TEST_PROPERTIES: what the build adds to every test (the Windows
+  # build: the Wine session), empty elsewhere.
+  set(properties ENVIRONMENT "ZENK_BINARY_DIR=${PROJECT_BINARY_DIR}" ${ZENK_TEST_PROPERTIES})
+  set(rest "")
+  if(ARG_CONCURRENCY_TESTS)
+    # Two disjoint discoveries, so that every test is registered once: the
+    # concurrency tests with their label, then the others.
+    list(JOIN ARG_CONCURRENCY_TESTS ":" concurrency)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      TEST_FILTER "${concurrency}" PROPERTIES ${properties} LABELS concurrency)
+    if(concurrency STREQUAL "*")
+      return()
+    endif()
+    set(rest TEST_FILTER "-${concurrency}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${rest}
+    PROPERTIES ${properties})
 endfunction()

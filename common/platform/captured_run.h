@@ -39,7 +39,8 @@ struct CapturedRun {
 // pipe and then closes it, collects its standard output and error through
 // pipes until every holder of their write ends has closed them (programs it
 // started and that inherited them included), and waits for its exit.
-// Errors are OS error codes; ETIMEDOUT when the limit passed.
+// Errors are OS error codes; ETIMEDOUT (ERROR_TIMEOUT on Windows) when the
+// limit passed.
 [[nodiscard]] std::expected<CapturedRun, int> run_captured(
     const std::string& program, const std::vector<std::string>& arguments,
     std::string_view input, const CapturedRunOptions& options = {});

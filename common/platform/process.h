@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/command_line.h"
+
 namespace zenk::platform {
 
 // Process owns a handle to one process: one this program started, or one it
@@ -27,11 +29,30 @@ class Process {
   // handle is inherited. The error is that of creating the process (a
   // program that does not exist or is not executable fails here).
   //
-  // Windows form (later): CreateProcessW with a command line built by the
-  // CommandLineToArgvW quoting rules (each argument quoted, backslashes
-  // before quotes doubled) so that it parses back to exactly these strings.
+  // Windows: CreateProcessW with `program` as the application name (no
+  // search) and a command line quoted by the Windows argument rules (an
+  // argument with a blank, a tab or a quote, or an empty one, in double
+  // quotes; a quote inside as \"; backslashes doubled where they come
+  // before a quote), so that every argument parses back exactly. The
+  // standard handles are passed as inheritable duplicates in an explicit
+  // inheritance list, so nothing else of the caller's is inherited.
   [[nodiscard]] static std::expected<Process, int> start(const std::string& program,
                                                          const std::vector<std::string>& arguments);
+
+  // start_forwarding starts `program` with `first_argument` followed by the
+  // arguments this program received, handed on unchanged. POSIX: the
+  // argument vector `first_argument` and then the received ones, as start
+  // does. Windows: the command line is the program's path in double quotes,
+  // a blank and `first_argument` (taken as it is, so it must need no
+  // quoting), then, only when the received text is not empty, one blank and
+  // that text exactly as received (no quoting, no splitting, no change);
+  // CreateProcessW with `program` as the application name, this program's
+  // own start-up information (GetStartupInfoW, so a requested window state
+  // passes on), no inherited handles, CREATE_UNICODE_ENVIRONMENT only, this
+  // program's environment and current folder.
+  [[nodiscard]] static std::expected<Process, int> start_forwarding(
+      const std::string& program, const std::string& first_argument,
+      const ReceivedArguments& received);
 
   // open opens the process with id `id` with the right to wait for it
   // (SYNCHRONIZE). Id 0 never opens.
@@ -62,7 +83,9 @@ class Process {
   void close() noexcept;
 
   std::uint32_t id_ = 0;
-  int handle_ = -1;     // a pidfd here (or -1 where the kernel has none), a HANDLE on Windows
+  // A pidfd here (or -1 where the kernel has none); a HANDLE on Windows,
+  // where handles fit in 32 bits (HandleToLong).
+  int handle_ = -1;
   bool child_ = false;  // started by us, so its exit status can be collected
   std::optional<std::uint32_t> exit_code_;
 };

@@ -16,17 +16,16 @@ namespace zenk::platform {
 //   /bin/sh -c 'sleep 2; exec rm -f -- "$1"' sh PATH
 // so a folder name holding ";", "&", "$" or quotes is only ever a file name.
 //
-// Windows form (later): "cmd /C ping -n 3 127.0.0.1 >nul & del /q PATH" puts
-// PATH into cmd's own command text, where a folder name such as
-// "C:\Users\a&calc" would run a second command. The Windows version must
-// keep the path out of interpreted text: either delete without cmd (e.g.
-// start a copy of the program that waits for this process and calls
-// DeleteFileW, or use MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT as a
-// fallback), or, if cmd is kept, pass the path through an environment
-// variable that the fixed script expands inside quotes with delayed
-// expansion ("cmd /V:ON /C ping -n 3 127.0.0.1 >nul & del /q \"!ZENK_DEL!\""),
-// after refusing a path that contains '"' (not a valid file name character
-// on Windows anyway) so the quoting cannot be closed early.
+// Windows: the command interpreter with a fixed script, given the path in
+// an environment variable of its own that the script expands inside
+// double quotes:
+//   cmd.exe /V:OFF /S /C "ping -n 3 127.0.0.1 >nul & del /q "%ZENK_SELF_DELETE_PATH%""
+// The value lands inside the quotes, where "&", "|", ">" and "^" are plain
+// characters, and is never expanded again (so a "%" in it stays; /V:OFF
+// keeps "!" plain too): a folder name such as "C:\Users\a&calc" stays a
+// file name. A path
+// holding '"' (no Windows file name does) is refused, so the quotes cannot
+// be closed early. The interpreter gets no console window.
 bool start_self_delete(const std::string& path);
 
 }  // namespace zenk::platform

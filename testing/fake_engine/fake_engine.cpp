@@ -30,7 +30,10 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "common/platform/command_line.h"
+#include "common/platform/env.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/file_operations.h"
 #include "common/platform/profile_lock.h"
@@ -61,20 +64,23 @@ int main(int argc, char** argv) {
   const auto self = zenk::platform::executable_path();
   if (!self) return 70;
 
+  // On Windows the arguments come from the UTF-16 command line, as the
+  // engine would read them, not from the ANSI argv.
+  const std::vector<std::string> arguments = zenk::platform::program_arguments(argc, argv);
   std::string record = "start\n";
   append_line(record, "program", argc > 0 ? argv[0] : "");
-  for (int i = 1; i < argc; ++i) append_line(record, "arg", argv[i]);
+  for (const auto& argument : arguments) append_line(record, "arg", argument);
   std::error_code ec;
   append_line(record, "folder", std::filesystem::current_path(ec).string());
-  if (const char* names = std::getenv("ZENK_FAKE_ENGINE_RECORD")) {
-    std::string_view rest(names);
+  if (const auto names = zenk::platform::get_env("ZENK_FAKE_ENGINE_RECORD")) {
+    std::string_view rest(*names);
     while (!rest.empty()) {
       const auto comma = rest.find(',');
       const std::string name(rest.substr(0, comma));
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
       if (name.empty()) continue;
-      if (const char* value = std::getenv(name.c_str())) {
-        append_line(record, "env", name + "=" + value);
+      if (const auto value = zenk::platform::get_env(name.c_str())) {
+        append_line(record, "env", name + "=" + *value);
       } else {
         append_line(record, "unset", name);
       }
@@ -83,11 +89,11 @@ int main(int argc, char** argv) {
   record += "end\n";
 
   std::optional<zenk::platform::HeldLock> profile_lock;
-  if (std::getenv("ZENK_FAKE_ENGINE_HOLD_LOCK") != nullptr) {
-    for (int i = 1; i + 1 < argc; ++i) {
-      if (std::string_view(argv[i]) != "-profile") continue;
-      (void)zenk::platform::create_folders(argv[i + 1]);
-      auto held = zenk::platform::HeldLock::acquire(std::string(argv[i + 1]) + "/parent.lock");
+  if (zenk::platform::get_env("ZENK_FAKE_ENGINE_HOLD_LOCK")) {
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+      if (arguments[i] != "-profile") continue;
+      (void)zenk::platform::create_folders(arguments[i + 1]);
+      auto held = zenk::platform::HeldLock::acquire(arguments[i + 1] + "/parent.lock");
       if (!held) return 73;
       profile_lock.emplace(std::move(*held));
     }
@@ -97,8 +103,8 @@ int main(int argc, char** argv) {
   if (calls == nullptr) return 71;
   const bool written = std::fwrite(record.data(), 1, record.size(), calls) == record.size();
   const bool closed = std::fclose(calls) == 0;
-  if (const char* stay = std::getenv("ZENK_FAKE_ENGINE_STAY_MS")) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(stay)));
+  if (const auto stay = zenk::platform::get_env("ZENK_FAKE_ENGINE_STAY_MS")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(stay->c_str())));
   }
   return written && closed ? 0 : 72;
 }

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/platform/command_line.h"
 #include "common/platform/executable_path.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,11 @@ std::string read_text(const fs::path& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int raw_argc, char** raw_argv) {
+  // On Windows the arguments come from the UTF-16 command line.
+  zenk::platform::Utf8Argv arguments(raw_argc, raw_argv);
+  const int argc = arguments.argc();
+  char** const argv = arguments.argv();
   std::string dir;
   std::string log_path;
   std::string log = "run:";

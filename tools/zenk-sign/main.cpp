@@ -19,6 +19,7 @@
 #include "common/codec/base64.h"
 #include "common/json/reader.h"
 #include "common/json/writer.h"
+#include "common/platform/command_line.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
@@ -313,7 +314,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return zenk::sign::run(argc, argv);
+    // On Windows the arguments come from the UTF-16 command line.
+    zenk::platform::Utf8Argv arguments(argc, argv);
+    return zenk::sign::run(arguments.argc(), arguments.argv());
   } catch (const std::exception& e) {
     return zenk::sign::fail(e.what());
   } catch (...) {

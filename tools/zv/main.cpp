@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform/command_line.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/shared_library.h"
 #include "common/platform/wipe.h"
@@ -123,7 +124,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return run(argc, argv);
+    // On Windows the arguments come from the UTF-16 command line.
+    zenk::platform::Utf8Argv arguments(argc, argv);
+    return run(arguments.argc(), arguments.argv());
   } catch (...) {
     std::cerr << "zv: out of memory\n";
     return 1;

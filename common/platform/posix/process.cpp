@@ -59,6 +59,16 @@ std::expected<Process, int> Process::start(const std::string& program,
   return Process(static_cast<std::uint32_t>(pid), open_pidfd(pid), true);
 }
 
+std::expected<Process, int> Process::start_forwarding(const std::string& program,
+                                                      const std::string& first_argument,
+                                                      const ReceivedArguments& received) {
+  std::vector<std::string> arguments;
+  arguments.reserve(received.arguments.size() + 1);
+  arguments.push_back(first_argument);
+  arguments.insert(arguments.end(), received.arguments.begin(), received.arguments.end());
+  return start(program, arguments);
+}
+
 std::expected<Process, int> Process::open(std::uint32_t id) {
   if (id == 0 || id > static_cast<std::uint32_t>(INT32_MAX)) return std::unexpected(ESRCH);
   const int fd = open_pidfd(static_cast<pid_t>(id));

@@ -17,7 +17,7 @@ void write_all(std::string_view bytes) noexcept {
 
 }  // namespace
 
-void show_error(std::string_view caption, std::string_view text) noexcept {
+void show_error(std::string_view caption, std::string_view text, ErrorBoxStyle) noexcept {
   write_all(caption);
   write_all(": ");
   write_all(text);

@@ -2,15 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/command_line.h"
 #include "common/platform/show_error.h"
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/modes.h"
 
 int main(int argc, char** argv) {
   try {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return zenk::launcher::run_launcher(arguments);
+    // On Windows the arguments come from the UTF-16 command line, split by
+    // the Windows rules, not from the ANSI argv.
+    return zenk::launcher::run_launcher(zenk::platform::program_arguments(argc, argv));
   } catch (...) {
     // Only memory can run out on the way; the start cannot go on.
     zenk::platform::show_error(zenk::launcher::kCaption, "out of memory");

@@ -10,6 +10,7 @@
 #include "common/platform/process.h"
 #include "common/platform/self_delete.h"
 #include "common/platform/show_error.h"
+#include "common/platform/standard_streams.h"
 #include "launcher/src/main/engine.h"
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/pending_update.h"
@@ -60,6 +61,9 @@ int update_worker_mode(const std::vector<std::string>& arguments) {
 
 int verify_mode(const std::string& install_dir) {
   const update::IntegrityReport report = verify_install(install_dir, update::owner_keys());
+  // Each line ends in exactly one line feed, also where the C streams
+  // would write a carriage return before it.
+  platform::use_binary_standard_streams();
   for (const auto& line : report) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);

@@ -14,10 +14,11 @@ std::string launch_error_text(int code, std::string_view identifier) {
 }
 
 void show_launch_error(int code, std::string_view identifier) {
-  platform::show_error(kMessageTitle, launch_error_text(code, identifier));
+  platform::show_error(kMessageTitle, launch_error_text(code, identifier),
+                       platform::ErrorBoxStyle::kForeground);
 }
 
-int launch_private_window(const std::vector<std::string>& arguments) {
+int launch_private_window(const platform::ReceivedArguments& arguments) {
   auto engine = platform::own_path_in_buffer(platform::kMaxPathUnits);
   if (!engine) {
     show_launch_error(engine.error(), kOwnPathFailed);
@@ -32,14 +33,10 @@ int launch_private_window(const std::vector<std::string>& arguments) {
     return 1;
   }
 
-  std::vector<std::string> engine_arguments;
-  engine_arguments.reserve(arguments.size() + 1);
-  engine_arguments.emplace_back(kPrivateWindowOption);
-  engine_arguments.insert(engine_arguments.end(), arguments.begin(), arguments.end());
-
   // The started Process is dropped at once: its handles close and the engine
   // runs on by itself.
-  const auto started = platform::Process::start(*engine, engine_arguments);
+  const auto started = platform::Process::start_forwarding(
+      *engine, std::string(kPrivateWindowOption), arguments);
   if (!started) {
     show_launch_error(started.error(), kEngineNotStarted);
     return started.error();

@@ -6,7 +6,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "common/platform/command_line.h"
 
 namespace zenk::quietlaunch {
 
@@ -27,7 +28,8 @@ inline constexpr std::string_view kEngineNotStarted = "89d2ca2c-0860-11ed-883c-b
 [[nodiscard]] std::string launch_error_text(int code, std::string_view identifier);
 
 // show_launch_error shows launch_error_text(code, identifier) as an error
-// message under kMessageTitle and returns when the user has closed it.
+// message under kMessageTitle, brought to the foreground, and returns when
+// the user has closed it.
 void show_launch_error(int code, std::string_view identifier);
 
 // launch_private_window starts the engine and returns the exit code: 0 once
@@ -35,8 +37,9 @@ void show_launch_error(int code, std::string_view identifier);
 // return the system error code (own path, start) or 1 (path building).
 // The program's own path is held to the classic 260-unit path buffer on
 // every target, so the path failures happen at the same lengths everywhere.
-// `arguments` reach the engine after "-private-window", each unchanged.
-[[nodiscard]] int launch_private_window(const std::vector<std::string>& arguments);
+// The program's own arguments reach the engine after "-private-window",
+// unchanged (on Windows as the very text of its command line).
+[[nodiscard]] int launch_private_window(const platform::ReceivedArguments& arguments);
 
 }  // namespace zenk::quietlaunch
 

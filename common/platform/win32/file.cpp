@@ -1,0 +1,74 @@
+#include "common/platform/file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "common/platform/win32/utf16.h"
+
+namespace zenk::platform {
+namespace {
+
+HANDLE as_handle(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noexcept {
+  std::wstring wide;
+  try {
+    wide = win32::widen(path);
+  } catch (...) {
+    return std::unexpected(static_cast<int>(ERROR_NOT_ENOUGH_MEMORY));
+  }
+  // Every share mode: others may read, write, rename and delete the file
+  // while it is read. Without FILE_FLAG_BACKUP_SEMANTICS a folder does not
+  // open (ERROR_ACCESS_DENIED).
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(static_cast<int>(::GetLastError()));
+  return ReadOnlyFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)) {}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kClosed);
+  }
+  return *this;
+}
+
+ReadOnlyFile::~ReadOnlyFile() { close(); }
+
+void ReadOnlyFile::close() noexcept {
+  if (handle_ != kClosed) ::CloseHandle(as_handle(handle_));
+  handle_ = kClosed;
+}
+
+std::expected<std::size_t, int> ReadOnlyFile::read(std::span<std::uint8_t> out) noexcept {
+  if (handle_ == kClosed) return std::unexpected(static_cast<int>(ERROR_INVALID_HANDLE));
+  if (out.empty()) return 0;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size(), 1u << 30));
+  DWORD n = 0;
+  if (!::ReadFile(as_handle(handle_), out.data(), want, &n, nullptr)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    return std::unexpected(static_cast<int>(error));
+  }
+  return static_cast<std::size_t>(n);
+}
+
+std::expected<std::uint64_t, int> ReadOnlyFile::size() const noexcept {
+  if (handle_ == kClosed) return std::unexpected(static_cast<int>(ERROR_INVALID_HANDLE));
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(as_handle(handle_), &size)) {
+    return std::unexpected(static_cast<int>(::GetLastError()));
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+}  // namespace zenk::platform

@@ -1,0 +1,160 @@
+#include "common/platform/process.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <utility>
+
+#include "common/platform/win32/argument_quoting.h"
+#include "common/platform/win32/inherited_handles.h"
+#include "common/platform/win32/unique_handle.h"
+#include "common/platform/win32/utf16.h"
+
+namespace zenk::platform {
+namespace {
+
+// Handles keep to 32 significant bits on 64-bit Windows, so the int field
+// of Process holds one without loss.
+int to_field(HANDLE handle) noexcept { return static_cast<int>(::HandleToLong(handle)); }
+HANDLE from_field(int handle) noexcept { return ::LongToHandle(handle); }
+
+constexpr int kNoHandle = -1;
+
+// The image path buffer of the process listing, in UTF-16 units.
+constexpr DWORD kImagePathUnits = 1024;
+
+}  // namespace
+
+std::expected<Process, int> Process::start(const std::string& program,
+                                           const std::vector<std::string>& arguments) {
+  const std::wstring application = win32::widen(program);
+  std::wstring line = win32::command_line(application, arguments);
+  auto inherited = win32::InheritedStandardHandles::make(
+      ::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+      ::GetStdHandle(STD_ERROR_HANDLE));
+  if (!inherited) return std::unexpected(inherited.error());
+  PROCESS_INFORMATION started{};
+  // The application name is the program itself: no search along the path,
+  // no ".exe" appended, no current folder tried first.
+  if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr,
+                        (*inherited)->inherit(), (*inherited)->flags(), nullptr, nullptr,
+                        (*inherited)->startup_info(), &started)) {
+    return std::unexpected(win32::last_error());
+  }
+  ::CloseHandle(started.hThread);
+  return Process(started.dwProcessId, to_field(started.hProcess), true);
+}
+
+std::expected<Process, int> Process::start_forwarding(const std::string& program,
+                                                      const std::string& first_argument,
+                                                      const ReceivedArguments& received) {
+  const std::wstring application = win32::widen(program);
+  std::wstring line = L"\"" + application + L"\" " + win32::widen(first_argument);
+  if (!received.text.empty()) {
+    line.push_back(L' ');
+    line.append(received.text);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  ::GetStartupInfoW(&startup);
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &started)) {
+    return std::unexpected(win32::last_error());
+  }
+  ::CloseHandle(started.hThread);
+  return Process(started.dwProcessId, to_field(started.hProcess), true);
+}
+
+std::expected<Process, int> Process::open(std::uint32_t id) {
+  if (id == 0) return std::unexpected(static_cast<int>(ERROR_INVALID_PARAMETER));
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return std::unexpected(win32::last_error());
+  return Process(id, to_field(process), false);
+}
+
+Process::Process(Process&& other) noexcept
+    : id_(std::exchange(other.id_, 0)),
+      handle_(std::exchange(other.handle_, kNoHandle)),
+      child_(std::exchange(other.child_, false)),
+      exit_code_(std::exchange(other.exit_code_, std::nullopt)) {}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    close();
+    id_ = std::exchange(other.id_, 0);
+    handle_ = std::exchange(other.handle_, kNoHandle);
+    child_ = std::exchange(other.child_, false);
+    exit_code_ = std::exchange(other.exit_code_, std::nullopt);
+  }
+  return *this;
+}
+
+Process::~Process() { close(); }
+
+void Process::close() noexcept {
+  if (handle_ != kNoHandle) ::CloseHandle(from_field(handle_));
+  handle_ = kNoHandle;
+}
+
+std::expected<bool, int> Process::wait(std::optional<std::chrono::milliseconds> limit) {
+  if (exit_code_) return true;
+  if (handle_ == kNoHandle) return std::unexpected(static_cast<int>(ERROR_INVALID_HANDLE));
+  const auto deadline = std::chrono::steady_clock::now() +
+                        limit.value_or(std::chrono::milliseconds::zero());
+  for (;;) {
+    // One wait takes at most 0xFFFFFFFE ms (INFINITE is the next value), so
+    // a longer limit is waited for in pieces.
+    DWORD timeout = INFINITE;
+    if (limit) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      timeout = left.count() <= 0 ? 0
+                                  : static_cast<DWORD>(std::min<long long>(left.count(),
+                                                                           INFINITE - 1));
+    }
+    const DWORD result = ::WaitForSingleObject(from_field(handle_), timeout);
+    if (result == WAIT_OBJECT_0) break;
+    if (result == WAIT_FAILED) return std::unexpected(win32::last_error());
+    if (timeout != INFINITE && std::chrono::steady_clock::now() >= deadline) return false;
+  }
+  if (child_) {
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(from_field(handle_), &code)) {
+      return std::unexpected(win32::last_error());
+    }
+    exit_code_ = code;
+  }
+  return true;
+}
+
+std::expected<std::uint32_t, int> Process::exit_code() {
+  if (exit_code_) return *exit_code_;
+  if (!child_) return std::unexpected(static_cast<int>(ERROR_INVALID_HANDLE));
+  return std::unexpected(static_cast<int>(ERROR_INVALID_STATE));
+}
+
+std::uint32_t current_process_id() noexcept { return ::GetCurrentProcessId(); }
+
+std::vector<std::string> process_image_paths() {
+  std::vector<std::string> paths;
+  win32::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return paths;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    // The limited query right is enough for the image name and is granted
+    // for more processes than a full query would be.
+    win32::UniqueHandle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+    if (!process) continue;
+    wchar_t buffer[kImagePathUnits];
+    DWORD size = kImagePathUnits;
+    if (!::QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) continue;
+    paths.push_back(win32::narrow(std::wstring_view(buffer, size)));
+  }
+  return paths;
+}
+
+}  // namespace zenk::platform
