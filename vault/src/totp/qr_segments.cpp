@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+#include "common/platform/wipe.h"
+
 namespace zenk::totp {
 namespace {
 
@@ -10,12 +12,6 @@ constexpr int kModeCount = 3;
 constexpr std::array<QrMode, kModeCount> kModes = {QrMode::kNumeric, QrMode::kAlphanumeric,
                                                    QrMode::kByte};
 constexpr std::size_t kModeIndicatorBits = 4;
-
-// Data codewords per version at level M (ISO/IEC 18004, table 7).
-constexpr std::array<std::uint16_t, 41> kDataCodewordsM = {
-    0,    16,   28,   44,   64,   86,   108,  124,  154,  182,  216,  254,  290,  334,
-    365,  415,  453,  507,  563,  627,  669,  714,  782,  860,  914,  1000, 1062, 1128,
-    1193, 1267, 1373, 1455, 1541, 1631, 1725, 1812, 1914, 1992, 2102, 2216, 2334};
 
 // Costs in sixths of a bit, so that numeric (10 bits per 3 digits) and
 // alphanumeric (11 bits per 2 characters) are whole numbers per character.
@@ -30,10 +26,7 @@ constexpr std::array<std::array<int, 2>, 3> kVersionRanges = {{{1, 9}, {10, 26},
 
 }  // namespace
 
-int qr_data_codewords_m(int version) noexcept {
-  if (version < kQrMinVersion || version > kQrMaxVersion) return 0;
-  return kDataCodewordsM[static_cast<std::size_t>(version)];
-}
+int qr_data_codewords_m(int version) noexcept { return qr_data_codewords(version, QrLevel::kM); }
 
 int qr_char_count_bits(QrMode mode, int version) noexcept {
   const int range = version <= 9 ? 0 : version <= 26 ? 1 : 2;
@@ -141,20 +134,23 @@ std::vector<QrSegmentSpan> optimal_segments(std::string_view text, int version,
     }
     mode = previous;
   }
+  // The modes chosen per character say which characters are digits or
+  // letters, and the text may hold a secret.
+  platform::secure_zero(came_from.data(), came_from.size() * sizeof came_from[0]);
   return {segments.rbegin(), segments.rend()};
 }
 
-std::optional<QrPlan> plan_qr(std::string_view text) {
+std::optional<QrPlan> plan_qr(std::string_view text, QrLevel level) {
   // No mode costs less than 10/3 bits per character: longer texts cannot fit
   // even version 40, and refusing them early bounds the work on hostile input.
-  const std::size_t max_bits = 8 * static_cast<std::size_t>(qr_data_codewords_m(kQrMaxVersion));
+  const std::size_t max_bits = 8 * static_cast<std::size_t>(qr_data_codewords(kQrMaxVersion, level));
   if (text.size() > max_bits * 3 / 10) return std::nullopt;
 
   for (const auto& [first, last] : kVersionRanges) {
     QrPlan plan;
     plan.segments = optimal_segments(text, first, plan.bits);
     for (int v = first; v <= last; ++v) {
-      if (plan.bits <= 8 * static_cast<std::size_t>(qr_data_codewords_m(v))) {
+      if (plan.bits <= 8 * static_cast<std::size_t>(qr_data_codewords(v, level))) {
         plan.version = v;
         return plan;
       }

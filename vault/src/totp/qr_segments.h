@@ -1,8 +1,8 @@
 // The shortest QR bit stream for a text: segment modes chosen per character
-// and the smallest version that holds the result at error-correction level M.
+// and the smallest version that holds the result at an error-correction
+// level (M for the otpauth URI).
 //
-// The segmentation is our own (qrcodegen's makeSegments uses one mode for the
-// whole text), and it depends only on the QR standard's tables, so any encoder
+// The segmentation depends only on the QR standard's tables, so any encoder
 // that takes explicit segments can draw the symbol.
 #ifndef ZENK_VAULT_SRC_TOTP_QR_SEGMENTS_H_
 #define ZENK_VAULT_SRC_TOTP_QR_SEGMENTS_H_
@@ -13,10 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zenk::totp {
+#include "vault/src/totp/qr_tables.h"
 
-inline constexpr int kQrMinVersion = 1;
-inline constexpr int kQrMaxVersion = 40;
+namespace zenk::totp {
 
 // The three segment modes we use. Kanji is left out: our texts are URIs.
 enum class QrMode : std::uint8_t { kNumeric, kAlphanumeric, kByte };
@@ -61,9 +60,9 @@ struct QrPlan {
   std::vector<QrSegmentSpan> segments;
 };
 
-// plan_qr returns the smallest version that holds `text` at level M with its
+// plan_qr returns the smallest version that holds `text` at `level` with its
 // optimal segmentation for that version, or nullopt when no version does.
-[[nodiscard]] std::optional<QrPlan> plan_qr(std::string_view text);
+[[nodiscard]] std::optional<QrPlan> plan_qr(std::string_view text, QrLevel level = QrLevel::kM);
 
 }  // namespace zenk::totp
 
