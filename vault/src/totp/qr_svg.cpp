@@ -1,20 +1,15 @@
 #include "vault/src/totp/qr_svg.h"
 
-#include <qrcodegen.hpp>
-
 #include <charconv>
-#include <cstdint>
-#include <exception>
+#include <expected>
 #include <optional>
-#include <vector>
 
+#include "vault/src/totp/qr_encoder.h"
 #include "vault/src/totp/qr_segments.h"
 
 namespace zenk::totp {
 namespace {
 
-using qrcodegen::QrCode;
-using qrcodegen::QrSegment;
 using platform::SecretString;
 
 void append_decimal(int n, SecretString& out) {
@@ -24,63 +19,25 @@ void append_decimal(int n, SecretString& out) {
   out.append(digits, end);
 }
 
-// Builds qrcodegen's segments from our plan. The piece buffers hold parts of
-// the text (the secret included), so each is wiped once its segment is made;
-// the bit vectors inside qrcodegen's objects are out of our reach.
-std::vector<QrSegment> to_qrcodegen(std::string_view text, const QrPlan& plan) {
-  std::vector<QrSegment> segments;
-  segments.reserve(plan.segments.size());
-  for (const QrSegmentSpan& span : plan.segments) {
-    const std::string_view piece = text.substr(span.begin, span.end - span.begin);
-    switch (span.mode) {
-      case QrMode::kNumeric:
-      case QrMode::kAlphanumeric: {
-        SecretString chars(piece);  // qrcodegen wants a terminated string
-        segments.push_back(span.mode == QrMode::kNumeric
-                               ? QrSegment::makeNumeric(chars.c_str())
-                               : QrSegment::makeAlphanumeric(chars.c_str()));
-        platform::wipe(chars);
-        break;
-      }
-      case QrMode::kByte: {
-        std::vector<std::uint8_t> bytes(piece.begin(), piece.end());
-        segments.push_back(QrSegment::makeBytes(bytes));
-        platform::secure_zero(bytes.data(), bytes.size());
-        break;
-      }
-    }
-  }
-  return segments;
-}
-
-std::optional<QrCode> encode(std::string_view text) {
-  const std::optional<QrPlan> plan = plan_qr(text);
-  if (!plan) return std::nullopt;
-  // qrcodegen reports misuse with exceptions; none can happen for a plan that
-  // fits, but nothing may escape the library, so any failure is "no code".
-  try {
-    return QrCode::encodeSegments(to_qrcodegen(text, *plan), QrCode::Ecc::MEDIUM,
-                                  plan->version, plan->version, /*mask=*/-1,
-                                  /*boostEcl=*/false);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 SecretString qr_svg(std::string_view text) {
-  const std::optional<QrCode> qr = encode(text);
+  const std::optional<QrPlan> plan = plan_qr(text, QrLevel::kM);
+  if (!plan) return {};
+  // A plan always fits its version, so the encoder does not refuse it; should
+  // it ever, the text simply has no code.
+  const std::expected<QrSymbol, QrEncodeError> qr =
+      qr_encode(text, plan->segments, plan->version, QrLevel::kM);
   if (!qr) return {};
 
-  const int n = qr->getSize();
+  const int n = qr->size;
   const int width = n + 2 * kQrQuietZone;
   const int u = (kQrMinPixels + width - 1) / width;
   const int side = u * width;
 
   std::size_t dark = 0;
   for (int y = 0; y < n; ++y) {
-    for (int x = 0; x < n; ++x) dark += qr->getModule(x, y) ? 1 : 0;
+    for (int x = 0; x < n; ++x) dark += qr->dark(y, x) ? 1 : 0;
   }
 
   SecretString svg;
@@ -105,7 +62,7 @@ SecretString qr_svg(std::string_view text) {
   svg.append("<path fill=\"#000\" d=\"");
   for (int row = 0; row < n; ++row) {
     for (int col = 0; col < n; ++col) {
-      if (!qr->getModule(col, row)) continue;
+      if (!qr->dark(row, col)) continue;
       const int x = (col + kQrQuietZone) * u;
       const int y = (row + kQrQuietZone) * u;
       svg.push_back('M');
