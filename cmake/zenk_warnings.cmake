@@ -12,7 +12,8 @@ endfunction()
 # GoogleTest binary registered with CTest. CONCURRENCY_TESTS names the tests
 # that run work on several threads at once (GoogleTest filter patterns, "*"
 # for the whole binary); they carry the CTest label "concurrency", which the
-# thread sanitizer lane runs (ctest --preset tsan -L concurrency).
+# thread sanitizer lane builds (target concurrency_tests) and runs (ctest
+# --preset tsan -L concurrency).
 function(zenk_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;CONCURRENCY_TESTS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -30,6 +31,11 @@ function(zenk_add_test name)
     # Two disjoint discoveries, so that every test is registered once: the
     # concurrency tests with their label, then the others.
     list(JOIN ARG_CONCURRENCY_TESTS ":" concurrency)
+    # The target "concurrency_tests" builds every binary that holds some.
+    if(NOT TARGET concurrency_tests)
+      add_custom_target(concurrency_tests)
+    endif()
+    add_dependencies(concurrency_tests ${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       TEST_FILTER "${concurrency}" PROPERTIES ${properties} LABELS concurrency)
     if(concurrency STREQUAL "*")

@@ -20,7 +20,9 @@ zenk_target_warnings(zenk_integrity)
 if(ZENK_BUILD_TESTS)
   zenk_add_test(integrity_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/integrity_test.cpp
-    LIBS zenk_integrity zenk_sign_manifest zenk_owner_keys_testing)
+    LIBS zenk_integrity zenk_sign_manifest zenk_owner_keys_testing
+    CONCURRENCY_TESTS IntegrityTest.ListedFilesSortedWhateverTheWorkers
+                      IntegrityTest.HashModesAgreeAtTheirBoundaries)
   target_compile_definitions(integrity_tests PRIVATE
     ZENK_TEST_KEYS_DIR="${PROJECT_SOURCE_DIR}/testing/keys")
 endif()
