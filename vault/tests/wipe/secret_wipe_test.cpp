@@ -1,8 +1,11 @@
 // The secret-wipe proof: a whole vault session through the static call frame
-// under the scanning allocator, which holds every released heap block until
-// the session ends and then looks in each for every secret the session
-// handled. None may be found, and every reply buffer that zv_free releases
-// must already be zero.
+// (enrol, confirm, seal, open, lock, unlock with a wrong and a right code,
+// reauth, recover, confirm, with the failure paths of a wrong code, a wrong
+// recovery code, a tampered blob and sealing while locked) under the
+// scanning allocator, which holds every released heap block until the
+// session ends and then looks in each for every secret the session handled.
+// None may be found, and every reply buffer that zv_free releases must
+// already be zero.
 //
 // The test's own copies of secrets live in zeroing storage (json::String,
 // the parsed replies' trees) or on the stack, so the test adds nothing to
@@ -181,7 +184,14 @@ TEST_F(SecretWipe, WholeSessionLeavesNoSecretInReleasedMemory) {
   Value open = request("open");
   open.set("blob", Value::string(blob));
   EXPECT_EQ(text_member(call(open), "text"), kRecord);
+  // Failure paths: a blob whose last character changed, and sealing while
+  // locked.
+  json::String tampered = blob;
+  tampered.back() = tampered.back() == 'A' ? 'B' : 'A';
+  open.set("blob", Value::adopt_string(std::move(tampered)));
+  EXPECT_EQ(text_member(call(open), "error"), "tampered");
   EXPECT_TRUE(is_true(call(request("lock")), "ok"));
+  EXPECT_EQ(text_member(call(seal), "error"), "locked");
 
   // Unlock with a wrong code, then with the right one.
   next_step();
@@ -210,10 +220,27 @@ TEST_F(SecretWipe, WholeSessionLeavesNoSecretInReleasedMemory) {
   Value reauthed = call(reauth);
   EXPECT_TRUE(is_true(reauthed, "ok"));
   file = text_member(reauthed, "file");
+  // A failed re-authentication: the right password with a wrong code.
+  next_step();
+  json::String wrong_again = first.code();
+  wrong_again[0] = static_cast<char>('0' + (wrong_again[0] - '0' + 1) % 10);
+  EXPECT_TRUE(wipe::add_marker("TOTP code (wrong)", wrong_again, wipe::Match::kDigitBounded));
+  reauth.set("file", Value::string(file));
+  reauth.set("code", Value::adopt_string(std::move(wrong_again)));
+  Value refused_again = call(reauth);
+  EXPECT_EQ(text_member(refused_again, "error"), "wrong");
+  file = text_member(refused_again, "file");
 
+  // Recovery: first with a code that is no recovery code of this vault.
   Value recover = request("recover_begin");
   recover.set("file", Value::string(file));
   recover.set("password", Value::string(kPassword));
+  constexpr std::string_view kWrongRecovery = "QWERT-YUIOP-ASDFG-HJKLZ-XCVBN-M";
+  EXPECT_TRUE(wipe::add_marker("recovery code (wrong)", kWrongRecovery));
+  EXPECT_TRUE(wipe::add_marker("recovery code (wrong, normalised)",
+                               vault::normalize_recovery_code(kWrongRecovery)));
+  recover.set("code", Value::string(kWrongRecovery));
+  EXPECT_EQ(text_member(call(recover), "error"), "recovery");
   recover.set("code", Value::string(recovery_code));
   TotpSecret second;
   ASSERT_TRUE(second.take(call(recover), "TOTP secret (recovered)"));
@@ -229,7 +256,7 @@ TEST_F(SecretWipe, WholeSessionLeavesNoSecretInReleasedMemory) {
 
   // Drop the test's own zeroing copies inside the watch as well.
   for (Value* v : {&begin, &confirm, &confirmed, &seal, &open, &unlock, &refused, &unlocked,
-                   &reauth, &reauthed, &recover, &reconfirm, &reconfirmed}) {
+                   &reauth, &reauthed, &refused_again, &recover, &reconfirm, &reconfirmed}) {
     *v = Value();
   }
   file = json::String();
