@@ -28,7 +28,7 @@ prepare_prefix() {
     # output is a pipe can hang.
     WINEDLLOVERRIDES="mscoree=;mshtml=" wine wineboot --init </dev/null >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
-    wineserver -w
+    wineserver -w </dev/null >/dev/null 2>&1
     touch "$WINEPREFIX/.zenk-ready"
   ) 9>"$WINEPREFIX.lock"
 }
@@ -37,8 +37,10 @@ case "${1:-}" in
   --start)
     prepare_prefix
     # A persistent server: without it every program start pays for a server
-    # start and the prefix's services.
-    wineserver -p
+    # start and the prefix's services. It and the services that wineboot
+    # starts live on after this script, so none of them may keep the
+    # caller's output open (CTest would wait for it to close).
+    wineserver -p </dev/null >/dev/null 2>&1
     wine wineboot </dev/null >/dev/null 2>&1
     ;;
   --stop)

@@ -16,16 +16,15 @@ namespace zenk::platform {
 //   /bin/sh -c 'sleep 2; exec rm -f -- "$1"' sh PATH
 // so a folder name holding ";", "&", "$" or quotes is only ever a file name.
 //
-// Windows: the command interpreter with a fixed script, given the path in
-// an environment variable of its own that the script expands inside
-// double quotes:
-//   cmd.exe /V:OFF /S /C "ping -n 3 127.0.0.1 >nul & del /q "%ZENK_SELF_DELETE_PATH%""
-// The value lands inside the quotes, where "&", "|", ">" and "^" are plain
-// characters, and is never expanded again (so a "%" in it stays; /V:OFF
-// keeps "!" plain too): a folder name such as "C:\Users\a&calc" stays a
-// file name. A path
-// holding '"' (no Windows file name does) is refused, so the quotes cannot
-// be closed early. The interpreter gets no console window.
+// Windows: the command interpreter with a fixed script, run in the file's
+// folder, which CreateProcessW hands over as the current folder:
+//   cmd.exe /V:OFF /S /C "ping -n 3 127.0.0.1 >nul & del /q NAME"
+// Only the file name is in the script, and only a plain one (ASCII letters,
+// digits, '.', '-' and '_', as the update worker's "zenk-updater-<id>.exe"
+// is) is accepted; any other name is refused (false). A folder such as
+// "C:\Users\a&calc" or one holding "%PATH%" is never parsed or expanded.
+// (Handing the path over in an environment variable would not do: Wine's
+// cmd expands variables again inside the value it substituted.)
 bool start_self_delete(const std::string& path);
 
 }  // namespace zenk::platform

@@ -3,8 +3,6 @@
 #ifndef ZENK_TESTING_SUPPORT_TEMP_HOME_H_
 #define ZENK_TESTING_SUPPORT_TEMP_HOME_H_
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +12,8 @@
 #include <system_error>
 
 #include <gtest/gtest.h>
+
+#include "common/platform/env.h"
 
 namespace zenk::testing {
 
@@ -62,7 +62,8 @@ class TempFolder {
 // platform's device key provider makes and reads its per-user master key
 // there. enter("other") makes another data folder current: another user on
 // the same machine. The destructor restores both variables and removes the
-// folder.
+// folder. (On Windows the provider is DPAPI, bound to the Windows user
+// whatever these variables say: there the variables change nothing.)
 class TempHome {
  public:
   TempHome() : folder_("zenk-home") {
@@ -78,21 +79,21 @@ class TempHome {
   }
 
   void enter(const std::string& data_folder = "data") const {
-    ::setenv("HOME", root().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root() + "/" + data_folder).c_str(), 1);
+    platform::set_env("HOME", root());
+    platform::set_env("XDG_DATA_HOME", root() + "/" + data_folder);
   }
 
   std::string root() const { return folder_.path().string(); }
 
  private:
   static void save(const char* name, std::optional<std::string>& out) {
-    if (const char* value = ::getenv(name); value != nullptr) out = value;
+    out = platform::get_env(name);
   }
   static void restore(const char* name, const std::optional<std::string>& value) {
     if (value) {
-      ::setenv(name, value->c_str(), 1);
+      platform::set_env(name, *value);
     } else {
-      ::unsetenv(name);
+      platform::unset_env(name);
     }
   }
 

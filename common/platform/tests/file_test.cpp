@@ -1,7 +1,3 @@
-#include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +9,16 @@
 
 #include "common/platform/file.h"
 #include "common/platform/private_file.h"
+#include "testing/support/temp_home.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <aclapi.h>
+#else
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace zenk::platform {
 namespace {
@@ -21,12 +27,7 @@ namespace fs = std::filesystem;
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zenk-file-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = folder_.path(); }
 
   std::string write(const std::string& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
@@ -34,8 +35,19 @@ class FileTest : public ::testing::Test {
     return path.string();
   }
 
+  testing::TempFolder folder_{"zenk-file-test"};
   fs::path dir_;
 };
+
+#if defined(_WIN32)
+constexpr int kMissing = ERROR_FILE_NOT_FOUND;
+constexpr int kFolderOpened = ERROR_ACCESS_DENIED;  // Windows opens no folder as a file
+constexpr int kClosed = ERROR_INVALID_HANDLE;
+#else
+constexpr int kMissing = ENOENT;
+constexpr int kFolderOpened = EISDIR;
+constexpr int kClosed = EBADF;
+#endif
 
 TEST_F(FileTest, ReadsInPiecesUntilZero) {
   const std::string path = write("f", "0123456789");
@@ -65,8 +77,8 @@ TEST_F(FileTest, StaysReadableAfterAnotherPartyDeletesIt) {
 }
 
 TEST_F(FileTest, OpenFailuresCarryTheOsCode) {
-  EXPECT_EQ(ReadOnlyFile::open((dir_ / "missing").string()).error(), ENOENT);
-  EXPECT_EQ(ReadOnlyFile::open(dir_.string()).error(), EISDIR);
+  EXPECT_EQ(ReadOnlyFile::open((dir_ / "missing").string()).error(), kMissing);
+  EXPECT_EQ(ReadOnlyFile::open(dir_.string()).error(), kFolderOpened);
 }
 
 TEST_F(FileTest, MovedFromFileIsClosed) {
@@ -74,9 +86,84 @@ TEST_F(FileTest, MovedFromFileIsClosed) {
   ASSERT_TRUE(file.has_value());
   ReadOnlyFile moved = std::move(*file);
   std::array<std::uint8_t, 1> block{};
-  EXPECT_EQ(file->read(block).error(), EBADF);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(file->read(block).error(), kClosed);  // NOLINT(bugprone-use-after-move)
   EXPECT_EQ(moved.read(block), 1u);
 }
+
+#if defined(_WIN32)
+
+TEST_F(FileTest, OpensWhileOthersHoldItSharedButNotWhenHeldExclusively) {
+  const std::string path = write("f", "abc");
+  // A writer that shares everything (a download still being written).
+  const HANDLE writer = ::CreateFileW((dir_ / "f").wstring().c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(ReadOnlyFile::open(path).has_value());
+  ::CloseHandle(writer);
+  const HANDLE locker = ::CreateFileW((dir_ / "f").wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locker, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadOnlyFile::open(path).error(), static_cast<int>(ERROR_SHARING_VIOLATION));
+  ::CloseHandle(locker);
+}
+
+// Wine marks its own ntdll with this export.
+bool running_under_wine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TEST_F(FileTest, PrivateFileNeverReplacesAnything) {
+  const std::string path = (dir_ / "secret").string();
+  const std::vector<std::uint8_t> bytes{1, 2, 3};
+  ASSERT_TRUE(write_new_private_file(path, bytes).has_value());
+  EXPECT_EQ(fs::file_size(path), 3u);
+  EXPECT_EQ(write_new_private_file(path, bytes).error(), static_cast<int>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(fs::file_size(path), 3u);
+  EXPECT_EQ(write_new_private_file((dir_ / "no" / "such").string(), bytes).error(),
+            static_cast<int>(ERROR_PATH_NOT_FOUND));
+}
+
+// The file's DACL: protected (nothing inherited from the folder) with one
+// entry, full access for the current user. Wine keeps no Windows security
+// descriptor on files (it reports one made from the Unix mode bits), so
+// only a real Windows machine can show that the file is the owner's alone.
+TEST_F(FileTest, PrivateFileIsOwnerOnly) {
+  if (running_under_wine()) {
+    GTEST_SKIP() << "Wine keeps no security descriptor on files: only a real Windows machine "
+                    "shows the owner-only DACL";
+  }
+  const std::string path = (dir_ / "secret").string();
+  ASSERT_TRUE(write_new_private_file(path, std::vector<std::uint8_t>{1}).has_value());
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(::GetNamedSecurityInfoW((dir_ / "secret").wstring().c_str(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                    &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+  ASSERT_NE(dacl, nullptr);
+  EXPECT_EQ(dacl->AceCount, 1);
+  void* ace = nullptr;
+  ASSERT_TRUE(::GetAce(dacl, 0, &ace));
+  const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  HANDLE token = nullptr;
+  ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+  std::uint8_t user[256];
+  DWORD size = sizeof user;
+  ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, size, &size));
+  ::CloseHandle(token);
+  EXPECT_TRUE(::EqualSid(const_cast<DWORD*>(&allowed->SidStart),
+                         reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
+  ::LocalFree(descriptor);
+}
+
+#else
 
 TEST_F(FileTest, PrivateFileIsOwnerOnlyAndNeverReplacesAnything) {
   const std::string path = (dir_ / "secret").string();
@@ -95,6 +182,8 @@ TEST_F(FileTest, PrivateFileIsOwnerOnlyAndNeverReplacesAnything) {
   EXPECT_FALSE(fs::exists(dir_ / "target"));
   EXPECT_EQ(write_new_private_file((dir_ / "no" / "such").string(), bytes).error(), ENOENT);
 }
+
+#endif
 
 }  // namespace
 }  // namespace zenk::platform

@@ -1,5 +1,3 @@
-#include <errno.h>
-
 #include <array>
 #include <cstdint>
 
@@ -10,6 +8,12 @@
 #include "common/platform/os_error.h"
 #include "common/platform/random.h"
 #include "common/platform/wipe.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <errno.h>
+#endif
 
 namespace zenk::platform {
 namespace {
@@ -28,16 +32,43 @@ TEST(Platform, UnixNowIsAfterTheProjectStarted) {
   EXPECT_GT(unix_now(), 1'700'000'000u);
 }
 
+#if defined(_WIN32)
+TEST(Platform, OsErrorTextHasTheDocumentedForm) {
+  // The system's own text (FormatMessageW), trailing line break removed.
+  // Its wording is the system's: Wine's message table words it otherwise
+  // than Windows does.
+  for (const DWORD code : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED},
+                           DWORD{ERROR_SHARING_VIOLATION}}) {
+    SCOPED_TRACE(code);
+    const std::string text = os_error_text(static_cast<int>(code));
+    const std::string suffix = " (os error " + std::to_string(code) + ")";
+    ASSERT_GT(text.size(), suffix.size());
+    EXPECT_TRUE(text.ends_with(suffix));
+    const char last = text[text.size() - suffix.size() - 1];
+    EXPECT_NE(last, '\n');
+    EXPECT_NE(last, '\r');
+    EXPECT_NE(last, ' ');
+  }
+  // Codes are unsigned 32-bit numbers on Windows.
+  EXPECT_TRUE(os_error_text(-1).ends_with(" (os error 4294967295)"));
+}
+#else
 TEST(Platform, OsErrorTextHasTheDocumentedForm) {
   EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
   EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
 }
+#endif
 
 TEST(Platform, EnvDistinguishesUnsetFromEmpty) {
-  ::setenv("ZENK_TEST_EMPTY", "", 1);
-  ::unsetenv("ZENK_TEST_UNSET");
+  ASSERT_TRUE(set_env("ZENK_TEST_EMPTY", ""));
+  ASSERT_TRUE(unset_env("ZENK_TEST_UNSET"));
   EXPECT_EQ(get_env("ZENK_TEST_EMPTY"), std::optional<std::string>(""));
   EXPECT_EQ(get_env("ZENK_TEST_UNSET"), std::nullopt);
+  ASSERT_TRUE(set_env("ZENK_TEST_TEXT", "caf\xC3\xA9"));
+  EXPECT_EQ(get_env("ZENK_TEST_TEXT"), std::optional<std::string>("caf\xC3\xA9"));
+  EXPECT_TRUE(unset_env("ZENK_TEST_TEXT"));
+  EXPECT_EQ(get_env("ZENK_TEST_TEXT"), std::nullopt);
+  unset_env("ZENK_TEST_EMPTY");
 }
 
 TEST(Platform, WipeClearsTheWholeCapacity) {

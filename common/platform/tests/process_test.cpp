@@ -1,6 +1,3 @@
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -11,9 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "common/platform/captured_run.h"
+#include "common/platform/env.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/process.h"
 #include "common/platform/self_delete.h"
+#include "testing/support/temp_home.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace zenk::platform {
 namespace {
@@ -30,14 +34,120 @@ std::string slurp(const fs::path& p) {
 
 class ProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zenk-process-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing::TempFolder dir_{"zenk-process-test"};
 };
+
+#if defined(_WIN32)
+
+// The probe program beside the test binaries (process_probe.cpp).
+const std::string kProbe = ZENK_PROCESS_PROBE;
+
+TEST_F(ProcessTest, ArgumentsArriveUnchanged) {
+  // Each argument must reach the program exactly: blanks, quotes, trailing
+  // backslashes and backslashes before quotes included, and the characters
+  // that only a command interpreter would treat specially.
+  const std::vector<std::string> args = {
+      "a b",   "\"q\"",   "x;y&z|w", "",          "back\\slash\\", "tr\\\"icky\\\\\"",
+      "tab\there", "two  blanks", "%PATH%", "caf\xC3\xA9 \xF0\x9F\x94\x91", "\\\\server\\share\\"};
+  const std::string out = (dir_ / "args").string();
+  std::vector<std::string> argv = {"write-args", out};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto p = Process::start(kProbe, argv);
+  ASSERT_TRUE(p.has_value()) << p.error();
+  ASSERT_EQ(p->wait(), true);
+  EXPECT_EQ(*p->exit_code(), 0u);
+  std::string expected;
+  for (const auto& a : args) expected += a + "|";
+  EXPECT_EQ(slurp(out), expected);
+}
+
+TEST_F(ProcessTest, ExitCodesAndTimedWaits) {
+  auto fails = Process::start(kProbe, {"exit", "7"});
+  ASSERT_TRUE(fails.has_value());
+  EXPECT_EQ(fails->wait(), true);
+  EXPECT_EQ(*fails->exit_code(), 7u);
+
+  auto slow = Process::start(kProbe, {"sleep", "1000"});
+  ASSERT_TRUE(slow.has_value());
+  EXPECT_EQ(slow->wait(milliseconds(50)), false);
+  EXPECT_FALSE(slow->exit_code().has_value());
+  // Another handle opened by id (SYNCHRONIZE) waits for the same process.
+  auto opened = Process::open(slow->id());
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->wait(milliseconds(5000)), true);
+  EXPECT_FALSE(opened->exit_code().has_value());  // not ours to collect
+  EXPECT_EQ(slow->wait(), true);
+  EXPECT_EQ(*slow->exit_code(), 0u);
+
+  EXPECT_FALSE(Process::open(0).has_value());
+  const auto missing = Process::start((dir_ / "no-such-program.exe").string(), {});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(ProcessTest, ForwardedTextArrivesAsReceived) {
+  const std::string out = (dir_ / "raw").string();
+  ASSERT_TRUE(set_env("ZENK_PROBE_OUT", out));
+  // The received text is handed on without quoting or splitting: blanks,
+  // quotes and backslashes as they are.
+  ReceivedArguments received{L"x  \"a  b\" c\\\" \\\\"};
+  auto p = Process::start_forwarding(kProbe, "write-raw", received);
+  ASSERT_TRUE(p.has_value());
+  ASSERT_EQ(p->wait(), true);
+  EXPECT_EQ(slurp(out), "write-raw x  \"a  b\" c\\\" \\\\");
+  // No received text: nothing follows the first argument.
+  p = Process::start_forwarding(kProbe, "write-raw", ReceivedArguments{});
+  ASSERT_TRUE(p.has_value());
+  ASSERT_EQ(p->wait(), true);
+  EXPECT_EQ(slurp(out), "write-raw");
+  unset_env("ZENK_PROBE_OUT");
+}
+
+TEST_F(ProcessTest, CapturedRunFeedsInputAndCountsWhatWasNotRead) {
+  const std::string input = std::string(100'000, 'a') + "rest";
+  auto run = run_captured(kProbe, {"echo", "100000"}, input);
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ(run->exit_code, 3u);
+  EXPECT_EQ(run->output, std::string(100'000, 'a'));
+  EXPECT_EQ(run->error, "done");
+  EXPECT_EQ(run->unread_input, "rest");
+
+  CapturedRunOptions options;
+  options.environment = {{"ZENK_PROBE_OUT", (dir_ / "env").string()}};
+  run = run_captured(kProbe, {"write-raw"}, "", options);
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(slurp(dir_ / "env"), "write-raw");
+
+  options.limit = milliseconds(300);
+  run = run_captured(kProbe, {"sleep", "5000"}, "", options);
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error(), static_cast<int>(ERROR_TIMEOUT));
+}
+
+TEST_F(ProcessTest, ListsOwnImage) {
+  const auto self = executable_path();
+  ASSERT_TRUE(self.has_value());
+  const auto images = process_image_paths();
+  EXPECT_NE(std::find(images.begin(), images.end(), *self), images.end());
+}
+
+TEST_F(ProcessTest, SelfDeleteRemovesFileInAwkwardFolderLater) {
+  // Characters that cmd would act on if the folder were part of its text.
+  const fs::path folder = dir_ / "a&b; %PATH% !x! 'q' ^(c)";
+  fs::create_directory(folder);
+  const fs::path victim = folder / "zenk-updater-1.exe";
+  std::ofstream(victim) << "x";
+  ASSERT_TRUE(start_self_delete(victim.string()));
+  EXPECT_TRUE(fs::exists(victim));  // not yet: the helper waits first
+  for (int i = 0; i < 200 && fs::exists(victim); ++i) std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_FALSE(fs::exists(victim));
+  EXPECT_TRUE(fs::exists(folder));
+  // A file name that the script would have to quote is refused.
+  EXPECT_FALSE(start_self_delete((folder / "a&b.exe").string()));
+  EXPECT_FALSE(start_self_delete((folder / "two words.exe").string()));
+}
+
+#else
 
 TEST_F(ProcessTest, ArgumentsArriveUnparsed) {
   // Each argument must reach the program as it is: blanks, quotes and shell
@@ -94,6 +204,8 @@ TEST_F(ProcessTest, SelfDeleteRemovesAwkwardPathLater) {
   EXPECT_FALSE(fs::exists(victim));
   EXPECT_TRUE(fs::exists(folder));
 }
+
+#endif
 
 }  // namespace
 }  // namespace zenk::platform

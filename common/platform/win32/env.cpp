@@ -27,4 +27,14 @@ std::optional<std::string> get_env(const char* name) {
   }
 }
 
+bool set_env(const char* name, const std::string& value) {
+  return ::SetEnvironmentVariableW(win32::widen(name).c_str(), win32::widen(value).c_str()) != 0;
+}
+
+bool unset_env(const char* name) {
+  // Removing a variable that is not set is no failure.
+  return ::SetEnvironmentVariableW(win32::widen(name).c_str(), nullptr) != 0 ||
+         ::GetLastError() == ERROR_ENVVAR_NOT_FOUND;
+}
+
 }  // namespace zenk::platform
