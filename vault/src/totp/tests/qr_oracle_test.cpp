@@ -22,6 +22,7 @@
 #include "vault/src/totp/qr_encoder.h"
 #include "vault/src/totp/qr_segments.h"
 #include "vault/src/totp/qr_tables.h"
+#include "vault/src/totp/tests/qrcodegen_segments.h"
 
 namespace zenk::totp {
 namespace {
@@ -47,26 +48,6 @@ QrCode::Ecc ecc_of(QrLevel level) {
 
 const char* name_of(QrLevel level) {
   return std::array{"L", "M", "Q", "H"}[static_cast<std::size_t>(level)];
-}
-
-std::vector<QrSegment> to_qrcodegen(std::string_view text,
-                                    const std::vector<QrSegmentSpan>& spans) {
-  std::vector<QrSegment> out;
-  for (const QrSegmentSpan& s : spans) {
-    const std::string piece(text.substr(s.begin, s.end - s.begin));
-    switch (s.mode) {
-      case QrMode::kNumeric:
-        out.push_back(QrSegment::makeNumeric(piece.c_str()));
-        break;
-      case QrMode::kAlphanumeric:
-        out.push_back(QrSegment::makeAlphanumeric(piece.c_str()));
-        break;
-      case QrMode::kByte:
-        out.push_back(QrSegment::makeBytes(std::vector<std::uint8_t>(piece.begin(), piece.end())));
-        break;
-    }
-  }
-  return out;
 }
 
 // Compares the two matrices module by module and names the first difference.

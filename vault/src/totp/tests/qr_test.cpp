@@ -17,31 +17,13 @@
 #include "vault/src/totp/otpauth_uri.h"
 #include "vault/src/totp/qr_segments.h"
 #include "vault/src/totp/qr_svg.h"
+#include "vault/src/totp/tests/qrcodegen_segments.h"
 
 namespace zenk::totp {
 namespace {
 
 using qrcodegen::QrCode;
 using qrcodegen::QrSegment;
-
-std::vector<QrSegment> to_qrcodegen(std::string_view text, const std::vector<QrSegmentSpan>& spans) {
-  std::vector<QrSegment> out;
-  for (const QrSegmentSpan& s : spans) {
-    const std::string piece(text.substr(s.begin, s.end - s.begin));
-    switch (s.mode) {
-      case QrMode::kNumeric:
-        out.push_back(QrSegment::makeNumeric(piece.c_str()));
-        break;
-      case QrMode::kAlphanumeric:
-        out.push_back(QrSegment::makeAlphanumeric(piece.c_str()));
-        break;
-      case QrMode::kByte:
-        out.push_back(QrSegment::makeBytes(std::vector<std::uint8_t>(piece.begin(), piece.end())));
-        break;
-    }
-  }
-  return out;
-}
 
 // The least bit length over every way of cutting `text` into segments,
 // searched exhaustively (quadratic), as an oracle for the linear programme.
