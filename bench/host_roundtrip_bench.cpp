@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/pair_reporter.h"
 #include "common/platform/captured_run.h"
 
 namespace {
@@ -40,4 +41,12 @@ BENCHMARK(BM_HostGetVersionRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTim
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  zenk::bench::PairReporter reporter("BM_HostGetVersionRoundTrip", "BM_TrivialStaticProgram",
+                                     "host round trip (start, GetVersion, exit)",
+                                     "trivial static program", "ours - peer < 1 ms");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

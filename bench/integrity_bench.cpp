@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_line.h"
 #include "common/platform/process.h"
 #include "common/platform/temp_folder.h"
 #include "tools/zenk-sign/key_file.h"
@@ -230,6 +231,21 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9ld KiB anonymous (process RSS before: %ld KiB, high-water %ld KiB incl. mapped files)\n",
               "peak memory of one check", anon_peak, rss_before, status_kib("VmHWM:"));
   std::printf("%-44s %9zu\n", "report lines (0: intact)", report.size());
+  using zenk::bench::format_seconds;
+  using zenk::bench::print_bench_line;
+  char installation[48];
+  std::snprintf(installation, sizeof installation, "%.2f GiB", static_cast<double>(bytes) / (1024 * kMiB));
+  print_bench_line(std::string("install check, ") + installation + ", " +
+                       std::to_string(std::thread::hardware_concurrency()) + " cores",
+                   format_seconds(a), "b3sum " + format_seconds(b), a / b, "<= 0.5 with 8+ cores");
+  print_bench_line("hash of the 450 MiB file, tree mode", format_seconds(c),
+                   "b3sum " + format_seconds(d), c / d, "<= 1.2");
+  char peak[32];
+  std::snprintf(peak, sizeof peak, "%.1f MiB", static_cast<double>(anon_peak) / 1024);
+  print_bench_line("peak anonymous memory of one check", peak,
+                   std::string("installation ") + installation,
+                   static_cast<double>(anon_peak) * 1024 / static_cast<double>(bytes),
+                   "far below the installation");
   if (!keep) fs::remove_all(dir);
   return report.empty() ? 0 : 1;
 }

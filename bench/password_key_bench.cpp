@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_line.h"
 #include "common/crypto/argon2id.h"
 
 namespace {
@@ -54,7 +55,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (ours_ > 0 && theirs_ > 0) std::printf("ratio password_key / crypto_pwhash: %.3f\n", ours_ / theirs_);
+    if (ours_ > 0 && theirs_ > 0) {
+      std::printf("ratio password_key / crypto_pwhash: %.3f\n", ours_ / theirs_);
+      // The adjusted times are in milliseconds (the benchmarks' unit).
+      zenk::bench::print_bench_line("password key (Argon2id, 128 MiB, 3 passes)",
+                                    zenk::bench::format_seconds(ours_ / 1e3),
+                                    "crypto_pwhash " + zenk::bench::format_seconds(theirs_ / 1e3),
+                                    ours_ / theirs_, "<= 1.05");
+    }
   }
 
  private:

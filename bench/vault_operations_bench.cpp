@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_line.h"
 #include "common/codec/base32.h"
 #include "common/crypto/sealed.h"
 #include "common/json/reader.h"
@@ -118,7 +119,8 @@ Percentiles percentiles(std::vector<SteadyClock::duration>& samples) {
 // "status" latencies, one sample every 50 us, taken while `unlock_threads`
 // threads run "unlock" back to back (none: idle). Only samples taken while
 // an unlock is in flight count.
-void status_latency(const std::string& unlock_request, int unlock_threads) {
+// Returns the 99th percentile in microseconds.
+double status_latency(const std::string& unlock_request, int unlock_threads) {
   constexpr std::size_t kSamples = 20000;
   std::atomic<bool> stop{false};
   std::atomic<int> in_flight{0};
@@ -158,6 +160,7 @@ void status_latency(const std::string& unlock_request, int unlock_threads) {
               "(%zu samples in %.1f s, %d unlocks)%s\n",
               unlock_threads, p.p50_us, p.p99_us, p.max_us, p.samples, seconds,
               unlocks_done.load(), p.p99_us < 1000.0 ? "" : "  ABOVE THE 1 ms GOAL");
+  return p.p99_us;
 }
 
 template <typename Work>
@@ -214,6 +217,13 @@ void seal_and_open() {
   });
   report("seal", seal_call, seal_raw);
   report("open", open_call, open_raw);
+  using zenk::bench::format_seconds;
+  zenk::bench::print_bench_line("seal 1 KiB through zv_call", format_seconds(seal_call),
+                                "raw AES-GCM + HMAC " + format_seconds(seal_raw),
+                                seal_call / seal_raw, "-");
+  zenk::bench::print_bench_line("open 1 KiB through zv_call", format_seconds(open_call),
+                                "raw AES-GCM + HMAC " + format_seconds(open_raw),
+                                open_call / open_raw, "-");
 }
 
 }  // namespace
@@ -236,9 +246,13 @@ int main() {
   const std::string unlock_request = request(
       "unlock", {{"file", file}, {"password", kPassword}, {"code", code_for(uri, step + 1)}});
 
-  status_latency(unlock_request, 0);
-  status_latency(unlock_request, 1);
-  status_latency(unlock_request, 4);
+  const double idle = status_latency(unlock_request, 0);
+  (void)status_latency(unlock_request, 1);
+  const double busy = status_latency(unlock_request, 4);
+  zenk::bench::print_bench_line("\"status\" p99 during 4 running unlocks",
+                                zenk::bench::format_seconds(busy / 1e6),
+                                "idle \"status\" p99 " + zenk::bench::format_seconds(idle / 1e6),
+                                busy / idle, "ours < 1 ms");
   seal_and_open();
   return 0;
 }

@@ -1,0 +1,109 @@
+// The launcher's start on a small installation beside the start and exit of
+// a trivial statically linked C program, through the same runner and pipes.
+//
+// The launcher runs in its verification mode ("--zenk-verify-install"): the
+// process start, the manifest's signature check, the walk and the hashing of
+// every file, which is the whole of a normal start but the engine launch.
+// (A normal start with the fake engine cannot repeat: the engine's record of
+// its start is a new file inside the installation, which the next check
+// would refuse.) The installation is the test-flavour launcher, the fake
+// engine as engine/zenk.exe and a few dozen small files, signed with the
+// test key.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/pair_reporter.h"
+#include "common/platform/captured_run.h"
+#include "common/platform/temp_folder.h"
+#include "tools/zenk-sign/key_file.h"
+#include "tools/zenk-sign/manifest_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string g_launcher;  // the installed launcher, set by main
+
+void BM_TrivialStaticProgram(benchmark::State& state) {
+  for (auto _ : state) {
+    auto run = zenk::platform::run_captured(ZENK_TRIVIAL_PROGRAM, {}, "");
+    if (!run || run->exit_code != 0) state.SkipWithError("the trivial program failed");
+  }
+}
+BENCHMARK(BM_TrivialStaticProgram)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_LauncherVerifiesSmallInstallation(benchmark::State& state) {
+  for (auto _ : state) {
+    auto run = zenk::platform::run_captured(g_launcher, {"--zenk-verify-install"}, "");
+    if (!run || run->exit_code != 0 || !run->output.empty()) {
+      state.SkipWithError("the installation did not verify");
+    }
+  }
+}
+BENCHMARK(BM_LauncherVerifiesSmallInstallation)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+struct Installation {
+  int files = 0;
+  std::uintmax_t bytes = 0;
+};
+
+// Fills `folder` with the installation and signs its manifest; no files on
+// failure.
+Installation make_installation(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder / "engine" / "res");
+  fs::copy_file(ZENK_TEST_LAUNCHER, folder / "zenk-browser");
+  fs::copy_file(ZENK_FAKE_ENGINE_PROGRAM, folder / "engine" / "zenk.exe");
+  for (int i = 0; i < 30; ++i) {
+    // 1 KiB to 60 KiB: some below and some above the size that is mapped.
+    std::ofstream out(folder / "engine" / "res" / ("part" + std::to_string(i) + ".dat"),
+                      std::ios::binary);
+    const std::string bytes(static_cast<std::size_t>(1024 + i * 2048), static_cast<char>('a' + i));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto key = zenk::sign::read_key_file(std::string(ZENK_TEST_KEYS_DIR) + "/test-test.key");
+  if (!key) {
+    std::fprintf(stderr, "launcher_start_bench: %s\n", key.error().c_str());
+    return {};
+  }
+  if (auto written = zenk::sign::write_manifest(folder.string(), *key, "test", "1.1.18"); !written) {
+    std::fprintf(stderr, "launcher_start_bench: %s\n", written.error().c_str());
+    return {};
+  }
+  Installation made;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().filename() == "zenk-integrity.json") continue;
+    ++made.files;
+    made.bytes += entry.file_size();
+  }
+  return made;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const fs::path folder = fs::path(zenk::platform::temp_folder()) / "zenk-launcher-start-bench";
+  const Installation made = make_installation(folder);
+  if (made.files == 0) return 1;
+  g_launcher = (folder / "zenk-browser").string();
+  // Most of the bytes are the launcher's own file, whose size depends on the
+  // build type (debug information).
+  char what[96];
+  std::snprintf(what, sizeof what, "launcher start, verifying %d files of %.1f MiB", made.files,
+                static_cast<double>(made.bytes) / (1024 * 1024));
+  std::printf("installation in %s: %d files, %ju bytes\n", folder.c_str(), made.files, made.bytes);
+
+  zenk::bench::PairReporter reporter("BM_LauncherVerifiesSmallInstallation",
+                                     "BM_TrivialStaticProgram", what, "trivial static program",
+                                     "-");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  fs::remove_all(folder);
+  return 0;
+}
