@@ -11,6 +11,9 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${ZENK_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Its archives go with the other archives, not beside the DLL in lib/.
+set_target_properties(gtest gtest_main PROPERTIES
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY})
 # The same names as the packaged CMake configuration gives (newer GoogleTest
 # sources define them themselves).
 if(NOT TARGET GTest::gtest)

@@ -23,7 +23,10 @@ std::expected<SecretBytes, CryptoError> argon2id_gcrypt(const Argon2idInput& in,
   if (in.password.empty()) return std::unexpected(CryptoError::kArgon2Unsupported);
   if (auto ready = initialise_crypto(); !ready) return std::unexpected(ready.error());
 
-  const std::array<unsigned long, 4> param{out_len, params.t, params.m_kib, params.p};
+  // unsigned long is 32 bits on Windows; every value here fits in 32 bits
+  // (the output length and memory are capped, t and p are 32-bit values).
+  const std::array<unsigned long, 4> param{static_cast<unsigned long>(out_len), params.t,
+                                           params.m_kib, params.p};
   const void* secret = in.secret.empty() ? nullptr : in.secret.data();
   const void* ad = in.associated_data.empty() ? nullptr : in.associated_data.data();
   gcry_kdf_hd_t raw = nullptr;

@@ -1,7 +1,9 @@
 #include "common/crypto/init.h"
 
 #include <gcrypt.h>
+#if ZENK_WITH_SODIUM
 #include <sodium.h>
+#endif
 
 #include <mutex>
 
@@ -25,8 +27,10 @@ bool initialise_gcrypt() noexcept {
 }
 
 bool initialise_all() noexcept {
+#if ZENK_WITH_SODIUM
   // sodium_init returns 1 when it has already run, -1 on failure.
   if (sodium_init() < 0) return false;
+#endif
   return initialise_gcrypt();
 }
 

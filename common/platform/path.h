@@ -23,6 +23,16 @@ inline constexpr std::string_view kExecutableSuffix = ".exe";
 inline constexpr std::string_view kExecutableSuffix = "";
 #endif
 
+// shared_library_file_name returns the file name of the shared library
+// called `base`: "libBASE.so" here, "BASE.dll" on Windows.
+inline std::string shared_library_file_name(std::string_view base) {
+#if defined(_WIN32)
+  return std::string(base) + ".dll";
+#else
+  return "lib" + std::string(base) + ".so";
+#endif
+}
+
 // join_path returns `folder`, one separator unless `folder` already ends in
 // one (or is empty), and `name`.
 inline std::string join_path(std::string_view folder, std::string_view name) {

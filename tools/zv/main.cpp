@@ -13,7 +13,9 @@
 
 #include "common/platform/command_line.h"
 #include "common/platform/executable_path.h"
+#include "common/platform/path.h"
 #include "common/platform/shared_library.h"
+#include "common/platform/standard_streams.h"
 #include "common/platform/wipe.h"
 
 namespace {
@@ -23,15 +25,14 @@ using FreeFunction = void (*)(std::uint8_t*, std::size_t);
 
 constexpr std::string_view kUsage = "usage: zv [--lib PATH] [--repl | REQUEST_JSON]\n";
 
-// The library beside the program's own folder: bin/zv -> lib/libzenk_vault.so.
+// The library beside the program's own folder: bin/zv -> lib/libzenk_vault.so
+// (lib\zenk_vault.dll on Windows).
 std::string default_library_path() {
   std::optional<std::string> self = zenk::platform::executable_path();
-  std::string folder = ".";
-  if (self) {
-    std::size_t slash = self->rfind('/');
-    if (slash != std::string::npos) folder = self->substr(0, slash);
-  }
-  return folder + "/../lib/libzenk_vault.so";
+  const std::string folder = self ? zenk::platform::parent_folder(*self) : ".";
+  using zenk::platform::join_path;
+  return join_path(join_path(join_path(folder, ".."), "lib"),
+                   zenk::platform::shared_library_file_name("zenk_vault"));
 }
 
 class Vault {
@@ -124,8 +125,10 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    // On Windows the arguments come from the UTF-16 command line.
+    // On Windows the arguments come from the UTF-16 command line, and the
+    // replies go out unchanged (no carriage return before the line feed).
     zenk::platform::Utf8Argv arguments(argc, argv);
+    zenk::platform::use_binary_standard_streams();
     return run(arguments.argc(), arguments.argv());
   } catch (...) {
     std::cerr << "zv: out of memory\n";

@@ -77,32 +77,44 @@ TEST(Argon2id, Rfc9106VectorWithSecretAndAssociatedData) {
   EXPECT_EQ(to_hex(out->span()), to_hex(v.tag));
 }
 
-// The one-lane path runs on libsodium, the others on libgcrypt, which the
-// RFC vector above pins; on one lane both must agree to the byte.
+// The one-lane path runs on libsodium where it exists, the others (and,
+// without libsodium, all) on libgcrypt, which the RFC vector above pins. On
+// one lane both must agree to the byte: the expected values are libsodium's
+// crypto_pwhash outputs, so a build without libsodium (Windows) is held to
+// them too.
 TEST(Argon2id, SodiumAndGcryptAgreeOnOneLane) {
   struct Case {
     std::string password;
     Argon2Params params;
     std::size_t out_len;
+    const char* sodium_hex;
   };
   const Case cases[] = {
-      {"p", {8, 1, 1}, 32},
-      {"correct horse battery staple", {64, 3, 1}, 32},
-      {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac", {256, 2, 1}, 32},
-      {std::string(200, 'x'), {1024, 1, 1}, 64},
-      {"sixteen", {100, 4, 1}, 16},  // memory not a multiple of 4 lanes' worth
+      {"p", {8, 1, 1}, 32, "9bae64ebcc560050430dc7d81278414dba4e69c5689f8a87e8cbffd1ec236d8f"},
+      {"correct horse battery staple", {64, 3, 1}, 32,
+       "d35ed898f103c3ab57b05bbe89fbe232dca54bda5e2a89e42b31b413217cd7a3"},
+      {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac", {256, 2, 1}, 32,
+       "5934f489f1cfb35b09cc15d0a1dd14cd6afb2dc7c2fbd34ca448f0dcd60107cc"},
+      {std::string(200, 'x'), {1024, 1, 1}, 64,
+       "eb0a953ffa44a207b5387ac8292672a3811446a0b7a8b13724d200d14adb1c18"
+       "f6337e2b345556f2fe01e6ccf6dac35db5b01cd04f695e310fa6dc09789fc215"},
+      // memory not a multiple of 4 lanes' worth
+      {"sixteen", {100, 4, 1}, 16, "778205b5b63804bdcd12c503fc890a8c"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.password.substr(0, 20));
     const Argon2idInput in{.password = as_bytes(c.password), .salt = kSalt};
-    auto sodium = internal::argon2id_sodium(in, c.params, c.out_len);
     auto gcrypt = internal::argon2id_gcrypt(in, c.params, c.out_len);
-    ASSERT_TRUE(sodium.has_value());
     ASSERT_TRUE(gcrypt.has_value());
-    EXPECT_EQ(to_hex(sodium->span()), to_hex(gcrypt->span()));
+    EXPECT_EQ(to_hex(gcrypt->span()), c.sodium_hex);
+#if ZENK_WITH_SODIUM
+    auto sodium = internal::argon2id_sodium(in, c.params, c.out_len);
+    ASSERT_TRUE(sodium.has_value());
+    EXPECT_EQ(to_hex(sodium->span()), c.sodium_hex);
+#endif
     auto routed = argon2id(in, c.params, c.out_len);
     ASSERT_TRUE(routed.has_value());
-    EXPECT_EQ(to_hex(routed->span()), to_hex(sodium->span()));
+    EXPECT_EQ(to_hex(routed->span()), c.sodium_hex);
   }
 }
 
