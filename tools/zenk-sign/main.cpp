@@ -173,13 +173,17 @@ std::optional<update::PublicKey> announced_main_key(const json::Value& envelope)
   return out;
 }
 
+// The names the product's key ring knows; an envelope under any other name
+// can never verify, so the tool refuses to make one.
+bool known_signer(std::string_view signer) {
+  return signer == "main" || signer == "backup" || signer == "test";
+}
+
 int sign(const Arguments& args) {
   const std::optional<std::string> key_path = args.option("--key");
   const std::optional<std::string> signer = args.option("--signer");
   if (!key_path || !signer) return usage("sign needs --key and --signer");
-  if (*signer != "main" && *signer != "backup" && *signer != "test") {
-    return usage("--signer must be main, backup or test");
-  }
+  if (!known_signer(*signer)) return usage("--signer must be main, backup or test");
   auto key = read_key_file(*key_path);
   if (!key) return fail(key.error());
 
@@ -263,6 +267,7 @@ int manifest(const Arguments& args) {
   const auto signer = args.option("--signer");
   const auto version = args.option("--version");
   if (!key_path || !signer || !version) return usage("manifest needs --key, --signer and --version");
+  if (!known_signer(*signer)) return usage("--signer must be main, backup or test");
   auto key = read_key_file(*key_path);
   if (!key) return fail(key.error());
   const std::string& install_dir = args.positional[0];

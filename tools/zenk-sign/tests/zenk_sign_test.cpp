@@ -204,7 +204,9 @@ TEST_F(ZenkSignTest, RefusesBadCommandLinesAndInputs) {
   } cases[] = {
       {"no command", {}},
       {"unknown command", {"verify", "k.key"}},
-      {"manifest is not a command yet", {"manifest", "--key", "k.key"}},
+      {"manifest without --signer and --version", {"manifest", "--key", "k.key"}},
+      {"manifest with an unknown signer",
+       {"manifest", "--key", "k.key", "--signer", "mian", "--version", "1.2.3", "."}},
       {"keygen without a file", {"keygen"}},
       {"keygen with two files", {"keygen", "a.key", "b.key"}},
       {"pubkey of a missing file", {"pubkey", "missing.key"}},
