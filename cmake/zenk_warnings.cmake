@@ -46,3 +46,14 @@ function(zenk_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${rest}
     PROPERTIES ${properties})
 endfunction()
+
+# zenk_test_answers_message_boxes(TARGET): the test runs programs that may
+# show an error message box (testing/support/answered_run.h); on Windows it
+# needs the message box observer beside it.
+function(zenk_test_answers_message_boxes target)
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE
+      ZENK_MESSAGE_BOX_OBSERVER="$<TARGET_FILE:message_box_observer>")
+    add_dependencies(${target} message_box_observer)
+  endif()
+endfunction()

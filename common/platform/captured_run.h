@@ -23,6 +23,13 @@ struct CapturedRunOptions {
   // The program (and whatever it leaves holding its output streams) is
   // killed when it takes longer.
   std::chrono::milliseconds limit{30'000};
+  // When set, standard output (error) goes to this file, created or
+  // truncated, instead of a pipe; the run then waits for the program alone,
+  // not for programs it started that inherited the stream, and leaves the
+  // captured text empty. With both set, the input is fed only while the
+  // program's end is awaited, so it must fit into the pipe (a few KiB).
+  std::string output_file;
+  std::string error_file;
 };
 
 struct CapturedRun {

@@ -4,7 +4,6 @@
 // shared library as the browser loads it (the product build, or the
 // test-key build for announcements), or through the static call frame with
 // a test clock when a session names its time.
-#include <stdlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -22,6 +21,8 @@
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/clock.h"
+#include "common/platform/env.h"
+#include "common/platform/path.h"
 #include "common/platform/shared_library.h"
 #include "docs/tests/doc_examples.h"
 #include "tools/zenk-sign/envelope_writer.h"
@@ -95,8 +96,8 @@ const Caller& library(Library which) {
   auto& slot = loaded[which];
   if (!slot) {
     const std::string path = std::string(ZENK_BINARY_DIR) +
-                             (which == Library::kTesting ? "/testing/lib/libzenk_vault.so"
-                                                         : "/lib/libzenk_vault.so");
+                             (which == Library::kTesting ? "/testing/lib/" : "/lib/") +
+                             platform::shared_library_file_name("zenk_vault");
     auto lib = platform::SharedLibrary::open(path);
     if (!lib) {
       ADD_FAILURE() << lib.error();
@@ -134,7 +135,7 @@ class Home {
     std::filesystem::create_directories(root_ / "tmp");
     save("HOME", home_);
     save("XDG_DATA_HOME", data_);
-    ::setenv("HOME", root_.c_str(), 1);
+    platform::set_env("HOME", root_.string());
     enter("default");
   }
   Home(const Home&) = delete;
@@ -148,19 +149,19 @@ class Home {
 
   // Another user of the same machine has a device key of their own.
   void enter(const std::string& user) const {
-    ::setenv("XDG_DATA_HOME", (root_ / "users" / user).c_str(), 1);
+    platform::set_env("XDG_DATA_HOME", (root_ / "users" / user).string());
   }
   std::string scratch() const { return (root_ / "tmp").string(); }
 
  private:
   static void save(const char* name, std::optional<std::string>& out) {
-    if (const char* value = ::getenv(name)) out = value;
+    out = platform::get_env(name);
   }
   static void restore(const char* name, const std::optional<std::string>& value) {
     if (value) {
-      ::setenv(name, value->c_str(), 1);
+      platform::set_env(name, *value);
     } else {
-      ::unsetenv(name);
+      platform::unset_env(name);
     }
   }
 

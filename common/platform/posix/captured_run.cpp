@@ -101,8 +101,19 @@ std::expected<CapturedRun, int> run_captured(const std::string& program,
 
   SpawnActions actions;
   posix_spawn_file_actions_adddup2(&actions.actions, in->read_end.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions.actions, out->write_end.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions.actions, err->write_end.get(), STDERR_FILENO);
+  constexpr int kFileFlags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (options.output_file.empty()) {
+    posix_spawn_file_actions_adddup2(&actions.actions, out->write_end.get(), STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions.actions, STDOUT_FILENO, options.output_file.c_str(),
+                                     kFileFlags, 0644);
+  }
+  if (options.error_file.empty()) {
+    posix_spawn_file_actions_adddup2(&actions.actions, err->write_end.get(), STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions.actions, STDERR_FILENO, options.error_file.c_str(),
+                                     kFileFlags, 0644);
+  }
   if (!options.working_folder.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions.actions, options.working_folder.c_str());
   }
@@ -141,8 +152,13 @@ std::expected<CapturedRun, int> run_captured(const std::string& program,
   set_nonblocking(in->write_end.get());
   set_nonblocking(out->read_end.get());
   set_nonblocking(err->read_end.get());
-  bool out_open = true;
-  bool err_open = true;
+  bool out_open = options.output_file.empty();
+  bool err_open = options.error_file.empty();
+  if (!out_open && !err_open && in->write_end) {
+    // Nothing to wait on but the program: hand it what fits into the pipe.
+    const ssize_t w = ::write(in->write_end.get(), input.data(), input.size());
+    if (w > 0) written = static_cast<std::size_t>(w);
+  }
   const auto deadline = std::chrono::steady_clock::now() + options.limit;
   bool timed_out = false;
   while (out_open || err_open) {

@@ -97,6 +97,24 @@ std::expected<CapturedRun, int> run_captured(const std::string& program,
   auto err = make_pipe(false);
   if (!err) return std::unexpected(err.error());
 
+  // An output that goes to a file: the file is the program's handle, and
+  // the pipe is closed at once.
+  const auto open_output_file = [](const std::string& path, Pipe& pipe) -> std::expected<void, int> {
+    if (path.empty()) return {};
+    pipe.theirs.reset(::CreateFileW(win32::widen(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!pipe.theirs) return std::unexpected(win32::last_error());
+    pipe.ours.reset();
+    return {};
+  };
+  if (auto opened = open_output_file(options.output_file, *out); !opened) {
+    return std::unexpected(opened.error());
+  }
+  if (auto opened = open_output_file(options.error_file, *err); !opened) {
+    return std::unexpected(opened.error());
+  }
+
   const std::wstring application = win32::widen(program);
   std::wstring line = win32::command_line(application, arguments);
   std::wstring environment = child_environment(options);
@@ -128,8 +146,21 @@ std::expected<CapturedRun, int> run_captured(const std::string& program,
   Transfer reads[2];
   Pipe* const sources[2] = {&*out, &*err};
   std::string* const sinks[2] = {&run.output, &run.error};
-  bool open[2] = {true, true};
+  bool open[2] = {static_cast<bool>(out->ours), static_cast<bool>(err->ours)};
   if (input.empty()) in->ours.reset();
+  const bool only_files = !open[0] && !open[1];
+  if (only_files && in->ours) {
+    // Nothing to wait on but the program: offer it what fits into the pipe.
+    feed.overlapped = OVERLAPPED{};
+    feed.overlapped.hEvent = feed.event.get();
+    const std::size_t piece = std::min<std::size_t>(input.size(), sizeof feed.buffer);
+    DWORD n = 0;
+    if (::WriteFile(in->ours.get(), input.data(), static_cast<DWORD>(piece), &n, &feed.overlapped)) {
+      written = n;
+    } else {
+      feed.pending = ::GetLastError() == ERROR_IO_PENDING;
+    }
+  }
 
   const auto deadline = std::chrono::steady_clock::now() + options.limit;
   bool timed_out = false;
@@ -228,6 +259,15 @@ std::expected<CapturedRun, int> run_captured(const std::string& program,
   };
   for (int i = 0; i < 2; ++i) {
     if (reads[i].pending) sinks[i]->append(reads[i].buffer, settle(sources[i]->ours.get(), reads[i]));
+  }
+  if (only_files && !timed_out) {
+    // The input stays open while the program runs, as the pipes' end would
+    // have kept it.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    timed_out = ::WaitForSingleObject(process.get(), left.count() > 0
+                                                         ? static_cast<DWORD>(left.count())
+                                                         : 0) != WAIT_OBJECT_0;
   }
   if (in->ours) written += settle(in->ours.get(), feed);
   // A program that closed its output but still reads must see the end of

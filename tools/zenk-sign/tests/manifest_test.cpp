@@ -1,6 +1,5 @@
 // "zenk-sign manifest" run as a process: its manifest passes the launcher's
 // own integrity check, with the same skip rule.
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "common/platform/process.h"
 #include "vault/src/update/integrity_check.h"
+#include "testing/support/temp_home.h"
 
 namespace zenk::sign {
 namespace {
@@ -19,9 +19,7 @@ namespace fs = std::filesystem;
 class ManifestCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zenk-manifest-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = temp_.path();
     for (const char* name : {"zenk-browser", "engine/zenk.exe", "engine/res/a.pak", "unins000.exe",
                              "sub/unins000.exe"}) {
       fs::create_directories((root_ / name).parent_path());
@@ -41,6 +39,7 @@ class ManifestCommandTest : public ::testing::Test {
   }
   std::string key(const char* name) const { return std::string(ZENK_TEST_KEYS_DIR) + "/" + name; }
 
+  testing::TempFolder temp_{"zenk-manifest-test"};
   fs::path root_;
 };
 

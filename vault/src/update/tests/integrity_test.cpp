@@ -1,4 +1,3 @@
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "vault/src/update/integrity_check.h"
 #include "vault/src/update/integrity_hash.h"
 #include "vault/src/update/integrity_walk.h"
+#include "testing/support/temp_home.h"
 
 namespace zenk::update {
 namespace {
@@ -47,9 +47,7 @@ std::string envelope_text(const crypto::Ed25519KeyPair& key, std::string_view si
 class IntegrityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zenk-integrity-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = temp_.path().string();
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -69,6 +67,7 @@ class IntegrityTest : public ::testing::Test {
   }
   IntegrityReport verify() const { return verify_install(root_, owner_keys()); }
 
+  ::zenk::testing::TempFolder temp_{"zenk-integrity-test"};
   std::string root_;
 };
 

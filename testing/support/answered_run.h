@@ -1,0 +1,103 @@
+// Running a program under test that may show an error message box.
+//
+// On POSIX show_error writes "caption: text" and a line feed to standard
+// error, so a test reads the message from the captured error text. On
+// Windows it shows a modal message box, which blocks until someone answers
+// it: run_answering_boxes then starts the message box observer beside the
+// test (common/platform/tests/message_box_observer.cpp), which answers
+// every box of the program with OK and reports it, and appends each box to
+// the captured error text in the POSIX form. A box without the error icon
+// or with other buttons than OK is marked, so the test's comparison fails.
+// Tests therefore compare one text on both targets.
+//
+// The including target defines ZENK_MESSAGE_BOX_OBSERVER (the observer's
+// path) on Windows.
+#ifndef ZENK_TESTING_SUPPORT_ANSWERED_RUN_H_
+#define ZENK_TESTING_SUPPORT_ANSWERED_RUN_H_
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/platform/captured_run.h"
+#include "common/platform/process.h"
+#include "common/platform/whole_file.h"
+#include "common/platform/file_operations.h"
+
+namespace zenk::testing {
+
+namespace answered_run_detail {
+
+inline std::string unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+  }
+  return out;
+}
+
+// The observer's records in the form show_error writes on POSIX.
+inline std::string as_error_lines(const std::string& records) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < records.size()) {
+    std::size_t end = records.find('\n', start);
+    if (end == std::string::npos) end = records.size();
+    const std::string_view line(records.data() + start, end - start);
+    start = end + 1;
+    const std::size_t tab1 = line.find('\t');
+    const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos) {
+      out += "[unreadable message box record] " + std::string(line) + "\n";
+      continue;
+    }
+    // Under Wine the observer sees that there is an icon but cannot tell
+    // which (see message_box_observer.cpp).
+    const std::string_view style = line.substr(tab2 + 1);
+    if (style != "error-icon ok-only" && style != "an-icon ok-only") {
+      out += "[message box style: " + std::string(style) + "] ";
+    }
+    out += unescaped(line.substr(0, tab1)) + ": " + unescaped(line.substr(tab1 + 1, tab2 - tab1 - 1)) +
+           "\n";
+  }
+  return out;
+}
+
+}  // namespace answered_run_detail
+
+// run_answering_boxes is platform::run_captured, with message boxes
+// answered and reported on Windows as described above. `scratch` is a
+// folder for the observer's files.
+inline std::expected<platform::CapturedRun, int> run_answering_boxes(
+    const std::string& program, const std::vector<std::string>& arguments, std::string_view input,
+    const platform::CapturedRunOptions& options, const std::string& scratch) {
+#if defined(_WIN32)
+  const std::string records = scratch + "\\message-boxes.txt";
+  const std::string stop = scratch + "\\message-boxes.stop";
+  (void)platform::delete_file(records);
+  (void)platform::delete_file(stop);
+  auto observer = platform::Process::start(
+      ZENK_MESSAGE_BOX_OBSERVER,
+      {records, stop, std::to_string(platform::current_process_id())});
+  if (!observer) return std::unexpected(observer.error());
+  auto run = platform::run_captured(program, arguments, input, options);
+  (void)platform::write_whole_file(stop, "");
+  (void)observer->wait(std::chrono::seconds(20));
+  if (run) run->error += answered_run_detail::as_error_lines(platform::read_whole_file(records).value_or(""));
+  return run;
+#else
+  (void)scratch;
+  return platform::run_captured(program, arguments, input, options);
+#endif
+}
+
+}  // namespace zenk::testing
+
+#endif  // ZENK_TESTING_SUPPORT_ANSWERED_RUN_H_
