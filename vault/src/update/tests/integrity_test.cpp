@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// BLAKE3 of the empty input, from the BLAKE3 specification's test vectors.
+// BLAKE3 of the empty input, from the official BLAKE3 test vectors.
 constexpr std::string_view kEmptyDigest =
     "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262";
 
