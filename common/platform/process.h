@@ -71,6 +71,10 @@ class Process {
   [[nodiscard]] std::expected<bool, int> wait(
       std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
+  // terminate ends the process at once (SIGKILL; TerminateProcess with
+  // exit code 1), for tests that stand in for a running engine.
+  [[nodiscard]] std::expected<void, int> terminate();
+
   // exit_code is the exit code of a started process that has ended: its
   // exit status, or 128 plus the signal number when a signal ended it (the
   // shells' convention). A process that was opened by id, or has not ended,

@@ -1,7 +1,5 @@
 #include "launcher/tests/launcher_fixture.h"
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +10,11 @@
 #include "common/crypto/sha256.h"
 #include "common/json/value.h"
 #include "common/json/writer.h"
+#include "common/platform/env.h"
+#include "common/platform/os_error.h"
+#include "common/platform/path.h"
 #include "common/platform/process.h"
+#include "testing/support/answered_run.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
@@ -21,30 +23,44 @@ namespace zenk::launcher::testing {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+std::string program_name(std::string_view base) {
+  return std::string(base) + std::string(platform::kExecutableSuffix);
+}
+
+std::string generic_separators(std::string text) {
+#if defined(_WIN32)
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+#endif
+  return text;
+}
+
+std::string os_error(int code) { return platform::os_error_text(code); }
+
 ScopedEnvironment::~ScopedEnvironment() {
   for (const auto& [name, value] : saved_) {
     if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
+      platform::set_env(name.c_str(), *value);
     } else {
-      ::unsetenv(name.c_str());
+      platform::unset_env(name.c_str());
     }
   }
 }
 
 void ScopedEnvironment::save(const std::string& name) {
   if (saved_.contains(name)) return;
-  const char* old = ::getenv(name.c_str());
-  saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+  saved_[name] = platform::get_env(name.c_str());
 }
 
 void ScopedEnvironment::set(const std::string& name, const std::string& value) {
   save(name);
-  ::setenv(name.c_str(), value.c_str(), 1);
+  platform::set_env(name.c_str(), value);
 }
 
 void ScopedEnvironment::unset(const std::string& name) {
   save(name);
-  ::unsetenv(name.c_str());
+  platform::unset_env(name.c_str());
 }
 
 crypto::Ed25519KeyPair test_key(std::string_view file_name) {
@@ -78,6 +94,11 @@ void LauncherTest::SetUp() {
   fs::create_directories(temp());
   env_.set("LOCALAPPDATA", local());
   env_.set("TMPDIR", temp());
+#if defined(_WIN32)
+  // GetTempPathW's sources.
+  env_.set("TMP", temp());
+  env_.set("TEMP", temp());
+#endif
   env_.unset("ZENK_ENGINE");
   env_.unset("ZENK_PROFILE");
   env_.set("ZENK_FAKE_ENGINE_RECORD", "ZENK_PROFILE,LOCALAPPDATA");
@@ -102,7 +123,7 @@ std::string LauncherTest::place_engine(const std::string& folder, std::string_vi
 
 void LauncherTest::make_installation(const std::string& folder, const std::string& version,
                                      std::string_view engine_name) const {
-  place_program(ZENK_TEST_LAUNCHER, "zenk-browser", folder);
+  place_program(ZENK_TEST_LAUNCHER, program_name("zenk-browser"), folder);
   place_engine(folder + "/engine", engine_name);
   sign_manifest(folder, version);
 }
@@ -113,8 +134,26 @@ void LauncherTest::sign_manifest(const std::string& folder, const std::string& v
 }
 
 RunResult LauncherTest::run(const std::vector<std::string>& args, const std::string& program) {
-  const std::string out = root_.path() + "/run.out";
-  const std::string err = root_.path() + "/run.err";
+  const std::string out = root() + "/run.out";
+  const std::string err = root() + "/run.err";
+#if defined(_WIN32)
+  // The standard handles go to files, so the run ends with the launcher
+  // (not with the engine or update worker it leaves holding them); its
+  // message boxes are answered and reported in the POSIX form.
+  platform::CapturedRunOptions options;
+  options.output_file = out;
+  options.error_file = err;
+  options.limit = std::chrono::minutes(3);
+  RunResult result;
+  auto run = ::zenk::testing::run_answering_boxes(program.empty() ? launcher() : program, args, "",
+                                                  options, root());
+  EXPECT_TRUE(run.has_value()) << (run ? 0 : run.error());
+  if (!run) return result;
+  result.exit_code = static_cast<int>(run->exit_code);
+  result.out = generic_separators(read_text(out));
+  result.err = generic_separators(read_text(err) + run->error);
+  return result;
+#else
   // The shell only redirects the standard handles and is replaced by the
   // program; the arguments pass through "$@" untouched.
   std::vector<std::string> sh_args = {
@@ -130,6 +169,7 @@ RunResult LauncherTest::run(const std::vector<std::string>& args, const std::str
   result.out = read_text(out);
   result.err = read_text(err);
   return result;
+#endif
 }
 
 std::vector<::zenk::testing::EngineCall> LauncherTest::engine_calls(std::size_t count,
@@ -145,7 +185,16 @@ std::vector<::zenk::testing::EngineCall> LauncherTest::engine_calls(std::size_t 
     if (ends >= count) break;
     std::this_thread::sleep_for(20ms);
   }
-  return ::zenk::testing::read_engine_calls(path);
+  auto calls = ::zenk::testing::read_engine_calls(path);
+  for (auto& call : calls) {
+    call.program = generic_separators(call.program);
+    call.folder = generic_separators(call.folder);
+    for (auto& argument : call.arguments) argument = generic_separators(argument);
+    for (auto& [name, value] : call.environment) {
+      if (value) value = generic_separators(*value);
+    }
+  }
+  return calls;
 }
 
 std::string LauncherTest::release_payload(const std::string& version,

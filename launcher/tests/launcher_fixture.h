@@ -37,6 +37,17 @@ class ScopedEnvironment {
   void save(const std::string& name);
 };
 
+// The file name of our program `base` ("zenk-browser.exe" on Windows).
+std::string program_name(std::string_view base);
+
+// generic_separators returns `text` with every "\\" turned into "/" on
+// Windows (unchanged elsewhere): the launcher's messages and the engine's
+// records carry Windows paths, the tests build theirs with "/".
+std::string generic_separators(std::string text);
+
+// The system's error text for OS error code `code`, as the launcher shows it.
+std::string os_error(int code);
+
 crypto::Ed25519KeyPair test_key(std::string_view file_name);
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, std::string_view text);
@@ -46,13 +57,19 @@ class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  // Folders: the installation, LOCALAPPDATA, the temp folder (TMPDIR).
-  std::string install() const { return root_.path() + "/install"; }
-  std::string local() const { return root_.path() + "/local"; }
-  std::string temp() const { return root_.path() + "/tmp"; }
+  // The test's root folder, with "/" between its components on every
+  // target (Windows takes "/" too). Whatever the launcher shows or hands
+  // the engine comes back the same way (see generic_separators), so tests
+  // compare paths as they build them here.
+  std::string root() const { return generic_separators(root_.path()); }
+  // Folders: the installation, LOCALAPPDATA, the temp folder (TMPDIR; TMP
+  // and TEMP on Windows).
+  std::string install() const { return root() + "/install"; }
+  std::string local() const { return root() + "/local"; }
+  std::string temp() const { return root() + "/tmp"; }
   std::string update_folder() const { return local() + "/Zenk Browser/Update"; }
   std::string default_profile() const { return local() + "/ZenkBrowser/Profile"; }
-  std::string launcher() const { return install() + "/zenk-browser"; }
+  std::string launcher() const { return install() + "/" + program_name("zenk-browser"); }
   std::string engine() const { return install() + "/engine/zenk.exe"; }
 
   // make_installation fills `folder` with the launcher, the fake engine as

@@ -1,7 +1,4 @@
 // The launcher's start-up, run as a process from a real installation.
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -18,6 +15,15 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 using ::zenk::testing::EngineCall;
+
+#if defined(_WIN32)
+// A profile path below a file: CreateDirectoryW finds no folder there.
+constexpr int kNoFolderThere = 3;    // ERROR_PATH_NOT_FOUND
+constexpr int kNotAProgram = 193;    // ERROR_BAD_EXE_FORMAT
+#else
+constexpr int kNoFolderThere = 20;   // ENOTDIR
+constexpr int kNotAProgram = 13;     // EACCES: not executable
+#endif
 
 class StartupTest : public LauncherTest {
  protected:
@@ -46,7 +52,7 @@ TEST_F(StartupTest, IntactStartPassesProfileAndFilteredArguments) {
   const auto calls = engine_calls(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].arguments, (Args{"-profile", default_profile()}));
-  EXPECT_EQ(calls[0].folder, fs::current_path().string());  // inherited
+  EXPECT_EQ(calls[0].folder, generic_separators(fs::current_path().string()));  // inherited
   EXPECT_EQ(calls[0].environment[1].second, local());
   EXPECT_TRUE(fs::is_directory(default_profile()));
 
@@ -101,7 +107,7 @@ TEST_F(StartupTest, ZenkEngineVariable) {
     EXPECT_EQ(r.err, missing_message());  // the default path, although it exists
   }
   // A named engine skips the integrity check and the staged update.
-  const std::string other = place_engine(root_.path() + "/elsewhere", "other-engine");
+  const std::string other = place_engine(root() + "/elsewhere", "other-engine");
   env_.set("ZENK_ENGINE", other);
   const std::string installer = stage_update("1.1.19");
   write_text(install() + "/extra.txt", "changed installation");
@@ -121,7 +127,7 @@ TEST_F(StartupTest, ProfileFolderChoice) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "Zenk Browser: LOCALAPPDATA is not set\n");
 
-  const std::string profile = root_.path() + "/p/q/r";
+  const std::string profile = root() + "/p/q/r";
   env_.set("ZENK_PROFILE", profile);
   r = run({});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -131,11 +137,11 @@ TEST_F(StartupTest, ProfileFolderChoice) {
   EXPECT_TRUE(fs::is_directory(profile));
   fs::remove(engine() + ".calls");
 
-  write_text(root_.path() + "/a-file", "");
-  env_.set("ZENK_PROFILE", root_.path() + "/a-file/profile");
+  write_text(root() + "/a-file", "");
+  env_.set("ZENK_PROFILE", root() + "/a-file/profile");
   r = run({});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, "Zenk Browser: " + root_.path() + "/a-file/profile: Not a directory (os error 20)\n");
+  EXPECT_EQ(r.err, "Zenk Browser: " + root() + "/a-file/profile: " + os_error(kNoFolderThere) + "\n");
 }
 
 TEST_F(StartupTest, EngineCandidates) {
@@ -155,11 +161,17 @@ TEST_F(StartupTest, EngineCandidates) {
 }
 
 TEST_F(StartupTest, EngineThatCannotStart) {
+#if defined(_WIN32)
+  // A file that is no program, in an installation signed with it.
+  write_text(engine(), "not a program");
+  sign_manifest(install(), "1.1.18");
+#else
   fs::permissions(engine(), fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::remove);
+#endif
   const RunResult r = run({});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Zenk Browser: " + engine() + ": Permission denied (os error 13)\n");
+  EXPECT_EQ(r.err, "Zenk Browser: " + engine() + ": " + os_error(kNotAProgram) + "\n");
 }
 
 TEST_F(StartupTest, ProfileInUseBlocksRepair) {
@@ -191,7 +203,7 @@ TEST_F(StartupTest, ProfileInUseBlocksRepair) {
   EXPECT_TRUE(exists(update_folder() + "/pending.json"));
   EXPECT_TRUE(wait_for_workers());
   EXPECT_FALSE(result_text().has_value());
-  ::kill(static_cast<pid_t>(holder->id()), SIGTERM);
+  (void)holder->terminate();
   (void)holder->wait();
 }
 

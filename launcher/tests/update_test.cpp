@@ -25,7 +25,7 @@ class UpdateTest : public LauncherTest {
   int run_worker(bool relaunch = false) {
     // A fresh name each time: an earlier worker's self-delete must not meet it.
     const std::string worker = place_program(
-        ZENK_TEST_LAUNCHER, "zenk-updater-test-" + std::to_string(++workers_), temp());
+        ZENK_TEST_LAUNCHER, program_name("zenk-updater-test-" + std::to_string(++workers_)), temp());
     Args args = {"--zenk-apply-update-run", install(), "0"};
     if (relaunch) args.push_back("--relaunch");
     const RunResult r = run(args, worker);
@@ -53,7 +53,9 @@ class UpdateTest : public LauncherTest {
   }
   std::string pending() const { return update_folder() + "/pending.json"; }
   int workers_ = 0;
-  std::string log() const { return read_text(update_folder() + "/install.log"); }
+  // The installer's log; the paths in it come back with "/" (see
+  // generic_separators).
+  std::string log() const { return generic_separators(read_text(update_folder() + "/install.log")); }
 };
 
 // Refusals: result.json says why, pending.json is deleted, the installer stays.
@@ -80,7 +82,7 @@ std::string truncated_error(const std::string& installer) {
 
 const RefusalCase kRefusals[] = {
     {"not_json", [](UpdateTest&, const std::string& installer) {
-       write_text(fs::path(installer).parent_path() / "pending.json", "{\"path\":");
+       write_text((fs::path(installer).parent_path() / "pending.json").string(), "{\"path\":");
      }, "pending.json is not JSON"},
     {"installer_in_subfolder", [](UpdateTest& t, const std::string& installer) {
        auto& r = static_cast<RefusalTest&>(t);
@@ -109,7 +111,7 @@ const RefusalCase kRefusals[] = {
      }, "wrong kind"},
     {"installer_absent", [](UpdateTest&, const std::string& installer) {
        fs::rename(installer, installer + ".away");
-     }, "file: No such file or directory (os error 2)"},
+     }, "file: " + os_error(2)},  // ENOENT; ERROR_FILE_NOT_FOUND on Windows
     {"installer_truncated", [](UpdateTest&, const std::string& installer) {
        const auto size = fs::file_size(installer);
        fs::resize_file(installer, size - 1);
@@ -236,11 +238,23 @@ TEST_F(UpdateTest, UnconfirmedTwiceIsReported) {
 }
 
 TEST_F(UpdateTest, InstallerThatCannotStart) {
+#if defined(_WIN32)
+  // An installer that is no program (announced as it is, so it passes the
+  // checks): CreateProcessW refuses it.
+  fs::remove_all(update_folder());
+  const std::string installer = update_folder() + "/zenk-setup.exe";
+  write_text(installer, "not a program");
+  make_installation(installer + ".release", "1.1.19");
+  write_pending(installer, signed_envelope(release_payload("1.1.19", installer)));
+  constexpr int kNotAProgram = 193;  // ERROR_BAD_EXE_FORMAT
+#else
   const std::string installer = stage_update("1.1.19");
   fs::permissions(installer, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::remove);
+  constexpr int kNotAProgram = 13;  // EACCES
+#endif
   EXPECT_EQ(run_worker(), 1);
-  EXPECT_EQ(result_error(false), "Permission denied (os error 13)");
+  EXPECT_EQ(result_error(false), os_error(kNotAProgram));
   EXPECT_TRUE(exists(pending()));
   EXPECT_TRUE(exists(installer));
 }
@@ -248,7 +262,7 @@ TEST_F(UpdateTest, InstallerThatCannotStart) {
 TEST_F(UpdateTest, RepairReinstallsTheInstalledVersion) {
   stage_update("1.1.18");
   write_text(engine(), "damaged");
-  fs::remove(install() + "/zenk-browser");  // even the launcher is gone
+  fs::remove(install() + "/" + program_name("zenk-browser"));  // even the launcher is gone
   EXPECT_EQ(run_worker(), 0);
   EXPECT_EQ(result_error(true), "");
   EXPECT_TRUE(update::verify_install(install(), update::owner_keys()).empty());
@@ -267,7 +281,10 @@ TEST_F(UpdateTest, ApplyUpdateModeStartsWorker) {
   // With a process id, the worker waits for that process first.
   fs::remove_all(update_folder());
   write_text(pending(), "not JSON");
-  auto blocker = platform::Process::start("/bin/sh", {"-c", "sleep 3"});
+  // A process that runs three seconds: the fake engine, staying alive.
+  env_.set("ZENK_FAKE_ENGINE_STAY_MS", "3000");
+  auto blocker = platform::Process::start(place_engine(root() + "/blocker"), {});
+  env_.unset("ZENK_FAKE_ENGINE_STAY_MS");
   ASSERT_TRUE(blocker.has_value());
   r = run({"--zenk-apply-update", std::to_string(blocker->id())});
   EXPECT_EQ(r.exit_code, 0);

@@ -24,6 +24,8 @@
 
 #include "common/platform/command_line.h"
 #include "common/platform/executable_path.h"
+#include "common/platform/file_operations.h"
+#include "common/platform/os_error.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +41,27 @@ std::string read_text(const fs::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Copies every file below `release` into `dir`, replacing files of the same
+// name (through the platform's copy, which replaces on Windows too, where
+// std::filesystem::copy refuses to overwrite). Returns the failure, if any.
+std::string copy_release(const std::string& release, const std::string& dir) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(release, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path target = fs::path(dir) / fs::relative(it->path(), release, ec);
+    if (ec) break;
+    if (it->is_directory(ec)) {
+      if (auto made = zenk::platform::create_folders(target.string()); !made) {
+        return zenk::platform::os_error_text(made.error());
+      }
+      continue;
+    }
+    if (auto copied = zenk::platform::copy_file(it->path().string(), target.string()); !copied) {
+      return zenk::platform::os_error_text(copied.error());
+    }
+  }
+  return ec ? ec.message() : std::string();
 }
 
 }  // namespace
@@ -84,15 +107,14 @@ int main(int raw_argc, char** raw_argv) {
     const fs::path runs_file = *self + ".runs";
     const std::string counted = read_text(runs_file);
     const std::size_t run = counted.empty() ? 0 : std::stoul(counted);
-    std::ofstream(runs_file, std::ios::trunc) << run + 1;
+    std::ofstream(runs_file, std::ios::trunc | std::ios::binary) << run + 1;
     std::istringstream step(plan[std::min(run, plan.size() - 1)]);
     std::string action;
     step >> action >> exit_code;
     if (action == "install") {
       std::error_code ec;
-      fs::copy(*self + ".release", dir,
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-      log += ec ? "\ncopy failed: " + ec.message() : "\ninstalled";
+      const std::string failure = copy_release(*self + ".release", dir);
+      log += failure.empty() ? "\ninstalled" : "\ncopy failed: " + failure;
     } else {
       log += "\nkept";
     }
@@ -100,6 +122,6 @@ int main(int raw_argc, char** raw_argv) {
   } else {
     log += "\n" + problem;
   }
-  if (!log_path.empty()) std::ofstream(log_path, std::ios::app) << log << "\n";
+  if (!log_path.empty()) std::ofstream(log_path, std::ios::app | std::ios::binary) << log << "\n";
   return exit_code;
 }

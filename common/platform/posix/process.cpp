@@ -154,6 +154,12 @@ std::expected<bool, int> Process::wait(std::optional<std::chrono::milliseconds> 
   }
 }
 
+std::expected<void, int> Process::terminate() {
+  if (id_ == 0) return std::unexpected(ESRCH);
+  if (::kill(static_cast<pid_t>(id_), SIGKILL) != 0) return std::unexpected(errno);
+  return {};
+}
+
 std::expected<std::uint32_t, int> Process::exit_code() {
   if (exit_code_) return *exit_code_;
   if (!child_) return std::unexpected(ECHILD);

@@ -128,6 +128,12 @@ std::expected<bool, int> Process::wait(std::optional<std::chrono::milliseconds> 
   return true;
 }
 
+std::expected<void, int> Process::terminate() {
+  if (handle_ == kNoHandle) return std::unexpected(static_cast<int>(ERROR_INVALID_HANDLE));
+  if (!::TerminateProcess(from_field(handle_), 1)) return std::unexpected(win32::last_error());
+  return {};
+}
+
 std::expected<std::uint32_t, int> Process::exit_code() {
   if (exit_code_) return *exit_code_;
   if (!child_) return std::unexpected(static_cast<int>(ERROR_INVALID_HANDLE));
