@@ -36,8 +36,12 @@ std::expected<Ed25519KeyPair, CryptoError> ed25519_keypair_from_seed(ByteView se
 // product verifies with its own strict rule (ed25519_gcrypt.cpp), never
 // with libgcrypt's EdDSA verification. The seed passes through libgcrypt's
 // S-expressions, which are not wiped when released: a signing tool's key
-// file is on disk anyway, and the product never signs.
+// file is on disk anyway, and the product never signs. An S-expression
+// holds at most 65,535 bytes in one value (libgcrypt stops the process
+// beyond that), so longer messages are refused (kTooLarge) here.
 namespace {
+
+constexpr std::size_t kMaxSignedBytes = 65'000;
 
 struct SexpCloser {
   void operator()(gcry_sexp* s) const noexcept { gcry_sexp_release(s); }
@@ -98,6 +102,7 @@ std::expected<Ed25519KeyPair, CryptoError> ed25519_keypair_from_seed(ByteView se
 std::expected<std::array<std::uint8_t, kEd25519SignatureBytes>, CryptoError> ed25519_sign(
     ByteView secret_key, ByteView message) {
   if (secret_key.size() != kEd25519SecretKeyBytes) return std::unexpected(CryptoError::kBadLength);
+  if (message.size() > kMaxSignedBytes) return std::unexpected(CryptoError::kTooLarge);
   if (auto ready = initialise_crypto(); !ready) return std::unexpected(ready.error());
   gcry_sexp_t raw_key = nullptr;
   if (gcry_sexp_build(&raw_key, nullptr,

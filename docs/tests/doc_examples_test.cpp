@@ -378,6 +378,14 @@ TEST(VaultProtocolDocument, EveryOperationHasAnExample) {
 class DocumentedSession : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DocumentedSession, RepliesAsDocumented) {
+#if defined(_WIN32)
+  // Two sessions show Linux facts: another user's device key (DPAPI binds
+  // it to the Windows account, which only a real Windows machine shows) and
+  // the POSIX text of a missing file.
+  if (GetParam() == "unlock_failures" || GetParam() == "upd_file_ok") {
+    GTEST_SKIP() << "the example shows the Linux build's device key and error texts";
+  }
+#endif
   const Documented& doc = documented();
   ASSERT_TRUE(doc.error.empty()) << doc.error;
   const auto it = std::find_if(doc.sessions.begin(), doc.sessions.end(),

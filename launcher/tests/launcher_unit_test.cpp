@@ -2,6 +2,7 @@
 // the version predecessor, process ids and lower-casing.
 #include <gtest/gtest.h>
 
+#include "common/platform/path.h"
 #include "launcher/src/main/engine.h"
 #include "launcher/src/main/lower_case.h"
 #include "launcher/src/main/pending_update.h"
@@ -81,7 +82,8 @@ TEST(LowerCase, MapsLettersKeepsTheRest) {
 TEST(InstallerArguments, InnoSetupSwitchesInOrder) {
   EXPECT_EQ(installer_arguments("/opt/zenk", "/l/Update"),
             (Args{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CURRENTUSER",
-                  "/CLOSEAPPLICATIONS", "/DIR=/opt/zenk", "/LOG=/l/Update/install.log"}));
+                  "/CLOSEAPPLICATIONS", "/DIR=/opt/zenk",
+                  std::string("/LOG=/l/Update") + platform::kPathSeparator + "install.log"}));
 }
 
 }  // namespace

@@ -9,18 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include "common/platform/path.h"
 #include "common/platform/shared_library.h"
 
 namespace zenk::testing {
+
+// The vault library's path below the build folder, in `folder`: its file
+// name is the platform's ("libzenk_vault.so", "zenk_vault.dll").
+inline std::string library_path(std::string_view folder) {
+  return std::string(folder) + "/" + platform::shared_library_file_name("zenk_vault");
+}
 
 class VaultLibrary {
  public:
   using CallFunction = std::uint8_t* (*)(const std::uint8_t*, std::size_t, std::size_t*);
   using FreeFunction = void (*)(std::uint8_t*, std::size_t);
 
-  // `relative_path` is below the build folder, e.g. "lib/libzenk_vault.so".
-  explicit VaultLibrary(std::string_view relative_path = "lib/libzenk_vault.so")
-      : library_(load(std::string(ZENK_BINARY_DIR) + "/" + std::string(relative_path))) {
+  // `relative_path` is below the build folder, e.g. "lib/libzenk_vault.so"
+  // (library_path("lib") names the platform's file).
+  explicit VaultLibrary(const std::string& relative_path = library_path("lib"))
+      : library_(load(std::string(ZENK_BINARY_DIR) + "/" + relative_path)) {
     call_ = reinterpret_cast<CallFunction>(library_.symbol("zv_call"));
     free_ = reinterpret_cast<FreeFunction>(library_.symbol("zv_free"));
     if (call_ == nullptr || free_ == nullptr) {

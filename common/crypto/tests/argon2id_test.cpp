@@ -148,8 +148,15 @@ TEST(PasswordKey, IsThirtyTwoBytesAndDependsOnEveryInput) {
 
 TEST(PasswordKey, EmptyPasswordWorksOnOneLaneOnly) {
   auto one_lane = password_key({}, kSalt, {8, 1, 1});
+#if ZENK_WITH_SODIUM
   ASSERT_TRUE(one_lane.has_value());
   EXPECT_EQ(one_lane->size(), kPasswordKeyBytes);
+#else
+  // Without libsodium every lane count goes to libgcrypt, which refuses an
+  // empty password on one lane too.
+  ASSERT_FALSE(one_lane.has_value());
+  EXPECT_EQ(one_lane.error(), CryptoError::kArgon2Unsupported);
+#endif
   auto two_lanes = password_key({}, kSalt, {16, 1, 2});
   ASSERT_FALSE(two_lanes.has_value());
   EXPECT_EQ(two_lanes.error(), CryptoError::kArgon2Unsupported);

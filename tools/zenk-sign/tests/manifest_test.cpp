@@ -64,6 +64,9 @@ TEST_F(ManifestCommandTest, ManifestPassesTheCheck) {
 }
 
 TEST_F(ManifestCommandTest, RefusesBadInput) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "makes a folder link, which Wine cannot (and Windows only with a right)";
+#endif
   EXPECT_EQ(sign({"--key", key("test-test.key"), "--signer", "test", "--version", "1.4",
                   root_.string()}),
             1);

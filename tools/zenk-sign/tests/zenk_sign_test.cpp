@@ -30,6 +30,10 @@ struct ToolRun {
 class ZenkSignTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs zenk-sign through std::system with POSIX shell redirections; not yet "
+                    "in a Windows form";
+#endif
     dir_ = fs::temp_directory_path() /
            ("zenk-sign-test-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir_);

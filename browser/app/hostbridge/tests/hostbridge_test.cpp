@@ -216,6 +216,9 @@ TEST_F(HostbridgeTest, RefusedLengthReadsNoBody) {
 }
 
 TEST_F(HostbridgeTest, ReaderGoneEndsWithFailureAndNoReply) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs /bin/sh to give the host a pipe whose reader has gone";
+#endif
   // The host's standard output is a pipe whose reader has already ended:
   // the write must fail and end the run with status 1, not kill the host
   // with SIGPIPE (which would show as status 141).
@@ -387,7 +390,19 @@ class InstallIdTest : public HostbridgeTest, public ::testing::WithParamInterfac
   }
 };
 
+// On Windows the roaming folder is the user's known folder
+// (SHGetKnownFolderPath), which no environment variable redirects, so these
+// cases would read and write the real user's install-id file: they run on
+// POSIX only. A real Windows machine (or a test account) must show them.
+#if defined(_WIN32)
+constexpr const char* kRealRoamingFolder =
+    "the roaming folder is the user's known folder, which a test cannot redirect";
+#endif
+
 TEST_P(InstallIdTest, RepliesTheIdOrTheDocumentedFailure) {
+#if defined(_WIN32)
+  GTEST_SKIP() << kRealRoamingFolder;
+#endif
   const InstallIdCase& c = GetParam();
   expect_reply(run_case(c), c.message, c.result_code, c.exit_code);
 }
@@ -396,6 +411,9 @@ INSTANTIATE_TEST_SUITE_P(Files, InstallIdTest, ::testing::ValuesIn(kInstallIdCas
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(HostbridgeTest, InstallIdIsEscapedInTheReply) {
+#if defined(_WIN32)
+  GTEST_SKIP() << kRealRoamingFolder;
+#endif
   const fs::path file = fs::path(config_) / "Talvorn" / "Quorvex" / "install_id.json";
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << R"({"installation_id":"a\"b\\c\u0001\u00e9/"})";

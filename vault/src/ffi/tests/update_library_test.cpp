@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/codec/hex.h"
+#include "common/platform/os_error.h"
 #include "common/crypto/sha256.h"
 #include "common/platform/clock.h"
 #include "common/platform/device_key/dpapi_provider.h"
@@ -23,7 +24,7 @@ namespace zenk::update::testing {
 namespace {
 
 const zenk::testing::VaultLibrary& library() {
-  static const zenk::testing::VaultLibrary lib("testing/lib/libzenk_vault.so");
+  static const zenk::testing::VaultLibrary lib(zenk::testing::library_path("testing/lib"));
   return lib;
 }
 
@@ -73,7 +74,7 @@ TEST_F(UpdateLibraryTest, KeyRingOfTheTestBuild) {
 }
 
 TEST(UpdateProductLibrary, KeyRingOfTheProductBuildIsAPlaceholder) {
-  const zenk::testing::VaultLibrary product("lib/libzenk_vault.so");
+  const zenk::testing::VaultLibrary product(zenk::testing::library_path("lib"));
   EXPECT_EQ(product.call(R"({"op":"upd_keys"})"), R"({"placeholder":true,"test":false})");
 }
 
@@ -385,7 +386,8 @@ TEST_F(UpdateLibraryTest, FileOkAgainstRealFiles) {
       // Another size, whatever the digest.
       {write_file("short.exe", "installer byte"), "file: size 14 != 15"},
       {write_file("empty.exe", ""), "file: size 0 != 15"},
-      {home_.root() + "/missing.exe", "file: No such file or directory (os error 2)"},
+      // ENOENT, ERROR_FILE_NOT_FOUND on Windows: both 2.
+      {home_.root() + "/missing.exe", "file: " + platform::os_error_text(2)},
   };
   for (const Case& k : kCases) {
     const Reply r = c.file_ok(k.path);
@@ -404,6 +406,10 @@ TEST_F(UpdateLibraryTest, FileOkAgainstRealFiles) {
 }
 
 TEST_F(UpdateLibraryTest, SealingFailureGivesAnEmptyStateWithTheDecision) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the POSIX device key provider fails below a file; DPAPI cannot be made to "
+                  "fail from a test";
+#endif
   const std::string stored = announced().state();
   // The device key provider cannot make its master key below a file.
   write_file("not-a-folder", "x");

@@ -21,6 +21,12 @@ zenk_add_test(update_clock_tests
 target_compile_definitions(update_clock_tests PRIVATE
   ZENK_TEST_KEYS_DIR="${PROJECT_SOURCE_DIR}/testing/keys")
 
-add_test(NAME vault_testing_exports_only_call_interface
-         COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:zenk_vault_testing> -DNM=${CMAKE_NM}
-                 -P ${PROJECT_SOURCE_DIR}/vault/tests/check_exports.cmake)
+if(WIN32)
+  add_test(NAME vault_testing_exports_only_call_interface
+           COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:zenk_vault_testing> -DOBJDUMP=${CMAKE_OBJDUMP}
+                   -P ${PROJECT_SOURCE_DIR}/vault/tests/check_exports.cmake)
+else()
+  add_test(NAME vault_testing_exports_only_call_interface
+           COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:zenk_vault_testing> -DNM=${CMAKE_NM}
+                   -P ${PROJECT_SOURCE_DIR}/vault/tests/check_exports.cmake)
+endif()
