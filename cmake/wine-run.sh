@@ -40,7 +40,8 @@ case "${1:-}" in
     # start and the prefix's services. It and the services that wineboot
     # starts live on after this script, so none of them may keep the
     # caller's output open (CTest would wait for it to close).
-    wineserver -p </dev/null >/dev/null 2>&1
+    # A server that is already running for this prefix serves as well.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     wine wineboot </dev/null >/dev/null 2>&1
     ;;
   --stop)
