@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "common/platform/processors.h"
+
 namespace zenk::blake3 {
 
 // One run() call. Threads claim indices with one atomic increment each, so a
@@ -45,7 +47,7 @@ struct HashingPool::Job {
 };
 
 HashingPool& HashingPool::instance() noexcept {
-  static HashingPool pool(std::max(1u, std::thread::hardware_concurrency()));
+  static HashingPool pool(std::max(1u, platform::logical_processor_count()));
   return pool;
 }
 

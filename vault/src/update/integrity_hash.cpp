@@ -12,6 +12,7 @@
 #include "common/platform/file_status.h"
 #include "common/platform/mapped_file.h"
 #include "common/platform/path.h"
+#include "common/platform/processors.h"
 
 namespace zenk::update {
 namespace {
@@ -80,7 +81,7 @@ std::expected<std::string, int> hash_file(const std::string& path) {
 }
 
 unsigned hash_worker_count() noexcept {
-  const unsigned processors = std::thread::hardware_concurrency();
+  const unsigned processors = platform::logical_processor_count();
   if (processors == 0) return kWorkersWithoutProcessorCount;
   return std::min(processors, kMostHashWorkers);
 }
