@@ -29,6 +29,7 @@
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/ffi/call_frame.h"
 #include "vault/src/totp/totp.h"
+#include "vault/tests/vault_test_support.h"
 
 namespace zenk::docs {
 namespace {
@@ -177,28 +178,9 @@ struct Authenticator {
   totp::TotpParams params;
 
   static std::optional<Authenticator> from_uri(std::string_view uri) {
-    Authenticator a;
-    const std::size_t query = uri.find('?');
-    if (query == std::string_view::npos) return std::nullopt;
-    std::string_view rest = uri.substr(query + 1);
-    while (!rest.empty()) {
-      const std::size_t amp = rest.find('&');
-      const std::string_view pair = rest.substr(0, amp);
-      rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
-      const std::size_t eq = pair.find('=');
-      const std::string_view key = pair.substr(0, eq);
-      const std::string_view value = eq == std::string_view::npos ? "" : pair.substr(eq + 1);
-      if (key == "secret") {
-        a.secret = codec::base32_decode<std::vector<std::uint8_t>>(value).value_or(
-            std::vector<std::uint8_t>{});
-      } else if (key == "algorithm") {
-        a.params.alg = value == "SHA1" ? totp::TotpAlg::kSha1 : totp::TotpAlg::kSha256;
-      } else if (key == "digits") {
-        a.params.digits = value == "8" ? 8 : 6;
-      }
-    }
-    if (a.secret.empty()) return std::nullopt;
-    return a;
+    std::optional<zenk::testing::OtpauthSecret> read = zenk::testing::read_otpauth_uri(uri);
+    if (!read) return std::nullopt;
+    return Authenticator{std::move(read->secret), read->params};
   }
 
   std::string code(std::uint64_t step) const {

@@ -124,34 +124,51 @@ std::string edited_file(std::string_view file_text, Edit&& edit) {
   return text_of(file);
 }
 
+// The secret and parameters of an otpauth URI, as an authenticator app
+// reads them; nothing when the URI has no query or no valid secret.
+struct OtpauthSecret {
+  std::vector<std::uint8_t> secret;
+  totp::TotpParams params;
+};
+
+inline std::optional<OtpauthSecret> read_otpauth_uri(std::string_view uri) {
+  OtpauthSecret out;
+  const std::size_t query = uri.find('?');
+  if (query == std::string_view::npos) return std::nullopt;
+  std::string_view rest = uri.substr(query + 1);
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    const std::size_t eq = pair.find('=');
+    const std::string_view key = pair.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? "" : pair.substr(eq + 1);
+    if (key == "secret") {
+      out.secret = codec::base32_decode<std::vector<std::uint8_t>>(value).value_or(
+          std::vector<std::uint8_t>{});
+    } else if (key == "algorithm") {
+      out.params.alg = value == "SHA1" ? totp::TotpAlg::kSha1 : totp::TotpAlg::kSha256;
+    } else if (key == "digits") {
+      out.params.digits = value == "8" ? 8 : 6;
+    }
+  }
+  if (out.secret.empty()) return std::nullopt;
+  return out;
+}
+
 // Authenticator computes the codes that an authenticator app shows for the
 // secret and parameters of an otpauth URI.
 class Authenticator {
  public:
   static Authenticator from_uri(std::string_view uri) {
     Authenticator a;
-    const std::size_t query = uri.find('?');
-    if (query == std::string_view::npos) {
-      ADD_FAILURE() << "no query in " << uri;
+    std::optional<OtpauthSecret> read = read_otpauth_uri(uri);
+    if (!read) {
+      ADD_FAILURE() << "no secret in " << uri;
       return a;
     }
-    std::string_view rest = uri.substr(query + 1);
-    while (!rest.empty()) {
-      const std::size_t amp = rest.find('&');
-      const std::string_view pair = rest.substr(0, amp);
-      rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
-      const std::size_t eq = pair.find('=');
-      const std::string_view key = pair.substr(0, eq);
-      const std::string_view value = eq == std::string_view::npos ? "" : pair.substr(eq + 1);
-      if (key == "secret") {
-        a.secret_ = codec::base32_decode<std::vector<std::uint8_t>>(value).value_or(
-            std::vector<std::uint8_t>{});
-      } else if (key == "algorithm") {
-        a.params_.alg = value == "SHA1" ? totp::TotpAlg::kSha1 : totp::TotpAlg::kSha256;
-      } else if (key == "digits") {
-        a.params_.digits = static_cast<std::uint32_t>(std::stoul(std::string(value)));
-      }
-    }
+    a.secret_ = std::move(read->secret);
+    a.params_ = read->params;
     EXPECT_EQ(a.secret_.size(), 32u) << "secret of " << uri;
     return a;
   }

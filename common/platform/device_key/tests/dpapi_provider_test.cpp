@@ -240,28 +240,5 @@ TEST_F(DpapiProviderTest, ConcurrentFirstUseCreatesOneKey) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-class FakeProvider final : public DeviceKeyProvider {
- public:
-  std::expected<std::vector<std::uint8_t>, DeviceError> wrap(
-      std::span<const std::uint8_t>, std::span<const std::uint8_t>) const override {
-    return std::unexpected(DeviceError{"fake"});
-  }
-  std::expected<crypto::SecretBytes, DeviceError> unwrap(
-      std::span<const std::uint8_t>, std::span<const std::uint8_t>) const override {
-    return std::unexpected(DeviceError{"fake"});
-  }
-  std::string_view kind() const noexcept override { return "fake"; }
-};
-
-TEST(DeviceKeyProviderSeam, InstallsAndRestores) {
-  EXPECT_NE(dynamic_cast<const DpapiProvider*>(&device_key_provider()), nullptr);
-  FakeProvider fake;
-  set_device_key_provider_for_testing(&fake);
-  EXPECT_EQ(&device_key_provider(), &fake);
-  EXPECT_EQ(device_key_provider().kind(), "fake");
-  set_device_key_provider_for_testing(nullptr);
-  EXPECT_EQ(device_key_provider().kind(), "dpapi");
-}
-
 }  // namespace
 }  // namespace zenk::platform

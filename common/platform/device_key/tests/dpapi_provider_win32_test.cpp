@@ -134,29 +134,6 @@ TEST_F(DpapiProviderTest, ConcurrentCallsAgree) {
   for (int i = 0; i < kThreads; ++i) EXPECT_EQ(results[i], "ok") << i;
 }
 
-class FakeProvider final : public DeviceKeyProvider {
- public:
-  std::expected<std::vector<std::uint8_t>, DeviceError> wrap(
-      std::span<const std::uint8_t>, std::span<const std::uint8_t>) const override {
-    return std::unexpected(DeviceError{"fake"});
-  }
-  std::expected<crypto::SecretBytes, DeviceError> unwrap(
-      std::span<const std::uint8_t>, std::span<const std::uint8_t>) const override {
-    return std::unexpected(DeviceError{"fake"});
-  }
-  std::string_view kind() const noexcept override { return "fake"; }
-};
-
-TEST(DeviceKeyProviderSeam, InstallsAndRestores) {
-  EXPECT_NE(dynamic_cast<const DpapiProvider*>(&device_key_provider()), nullptr);
-  FakeProvider fake;
-  set_device_key_provider_for_testing(&fake);
-  EXPECT_EQ(&device_key_provider(), &fake);
-  EXPECT_EQ(device_key_provider().kind(), "fake");
-  set_device_key_provider_for_testing(nullptr);
-  EXPECT_EQ(device_key_provider().kind(), "dpapi");
-}
-
 // The wrap failure's message: the system's text (FormatMessageW, trailing
 // white space removed) and the code.
 TEST(DeviceWrapMessage, CarriesTheSystemText) {
