@@ -20,6 +20,7 @@
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/command_line.h"
+#include "common/platform/standard_streams.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
@@ -321,6 +322,9 @@ int main(int argc, char** argv) {
   try {
     // On Windows the arguments come from the UTF-16 command line.
     zenk::platform::Utf8Argv arguments(argc, argv);
+    // What the tool prints is data (key files, envelopes) that is saved by
+    // redirection: the same bytes on every system, no CR before a line feed.
+    zenk::platform::use_binary_standard_streams();
     return zenk::sign::run(arguments.argc(), arguments.argv());
   } catch (const std::exception& e) {
     return zenk::sign::fail(e.what());

@@ -64,9 +64,6 @@ TEST_F(ManifestCommandTest, ManifestPassesTheCheck) {
 }
 
 TEST_F(ManifestCommandTest, RefusesBadInput) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "makes a folder link, which Wine cannot (and Windows only with a right)";
-#endif
   EXPECT_EQ(sign({"--key", key("test-test.key"), "--signer", "test", "--version", "1.4",
                   root_.string()}),
             1);
@@ -74,6 +71,13 @@ TEST_F(ManifestCommandTest, RefusesBadInput) {
   EXPECT_EQ(sign({"--key", key("test-test.key"), "--signer", "test", "--version", "1.0.0",
                   (root_ / "missing").string()}),
             1);
+  EXPECT_FALSE(fs::exists(root_ / "zenk-integrity.json"));
+}
+
+TEST_F(ManifestCommandTest, RefusesAFolderLink) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "makes a folder link, which Wine cannot (and Windows only with a right)";
+#endif
   fs::create_directory_symlink(root_ / "engine", root_ / "engine-link");  // cannot be hashed
   EXPECT_EQ(sign({"--key", key("test-test.key"), "--signer", "test", "--version", "1.0.0",
                   root_.string()}),

@@ -1,9 +1,7 @@
 // zenk-sign run as a process on real files in a temp folder: its key files,
 // its outputs, its refusals, and envelopes that the trusted check accepts
 // for every signer and across a key rotation.
-#include <sys/stat.h>
-
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "common/codec/base64.h"
+#include "common/platform/captured_run.h"
+#include "common/platform/os_error.h"
 #include "vault/src/update/envelope.h"
 #include "vault/src/update/owner_keys.h"
 
@@ -20,6 +20,29 @@ namespace zenk::sign {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The tool's texts for the OS failures it reports: the system's own
+// descriptions, which on Windows come from the system's message table.
+#if defined(_WIN32)
+const std::string kFileExists = platform::os_error_text(80);  // ERROR_FILE_EXISTS
+const std::string kNoSuchFile = platform::os_error_text(2);   // ERROR_FILE_NOT_FOUND
+#else
+const std::string kFileExists = "File exists (os error 17)";
+const std::string kNoSuchFile = "No such file or directory (os error 2)";
+#endif
+
+// The diagnostics as the tests compare them. They go through the C
+// runtime's standard error, which Windows keeps in text mode (a line feed
+// goes out as CR LF, as everywhere in the console); they are compared in
+// their POSIX form.
+std::string diagnostics(std::string text) {
+#if defined(_WIN32)
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+#endif
+  return text;
+}
 
 struct ToolRun {
   int status;  // 0 on success
@@ -30,10 +53,6 @@ struct ToolRun {
 class ZenkSignTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(_WIN32)
-    GTEST_SKIP() << "runs zenk-sign through std::system with POSIX shell redirections; not yet "
-                    "in a Windows form";
-#endif
     dir_ = fs::temp_directory_path() /
            ("zenk-sign-test-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir_);
@@ -55,14 +74,15 @@ class ZenkSignTest : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
 
-  // Runs zenk-sign with `args` (each quoted for the shell; the test's paths
-  // hold no quotes) in the temp folder, capturing both output streams.
+  // Runs zenk-sign with `args` in the temp folder, capturing both output
+  // streams.
   ToolRun run(const std::vector<std::string>& args) const {
-    std::string command = "cd \"" + dir_.string() + "\" && \"" ZENK_SIGN_EXE "\"";
-    for (const std::string& arg : args) command += " \"" + arg + "\"";
-    command += " >\"" + path("stdout") + "\" 2>\"" + path("stderr") + "\"";
-    const int status = std::system(command.c_str());
-    return ToolRun{status, read("stdout"), read("stderr")};
+    platform::CapturedRunOptions options;
+    options.working_folder = dir_.string();
+    const auto run = platform::run_captured(ZENK_SIGN_EXE, args, "", options);
+    EXPECT_TRUE(run.has_value()) << "zenk-sign did not run: " << (run ? 0 : run.error());
+    if (!run) return ToolRun{255, "", ""};
+    return ToolRun{static_cast<int>(run->exit_code), run->output, diagnostics(run->error)};
   }
 
   // keygen NAME, returning the printed public key without its line feed.
@@ -88,16 +108,19 @@ constexpr std::string_view kRelease = R"({"kind":"release","issued":3,"version":
 
 TEST_F(ZenkSignTest, KeygenWritesAPrivateKeyFileOnceAndPrintsOnlyThePublicKey) {
   const std::string pub = keygen("main.key");
-  struct stat st {};
-  ASSERT_EQ(::stat(path("main.key").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+#if !defined(_WIN32)
+  // Windows has no mode bits: there the file gets a protected access list
+  // with the user alone in it, which only a real Windows account shows.
+  EXPECT_EQ(fs::status(path("main.key")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+#endif
   const std::string key_file = read("main.key");
   EXPECT_EQ(key_file.find(pub), std::string::npos);  // the file holds the seed only
 
   const ToolRun again = run({"keygen", "main.key"});
   EXPECT_NE(again.status, 0);
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(again.err, "zenk-sign: main.key: File exists (os error 17)\n");
+  EXPECT_EQ(again.err, "zenk-sign: main.key: " + kFileExists + "\n");
   EXPECT_EQ(read("main.key"), key_file);
 
   const ToolRun shown = run({"pubkey", "main.key"});
@@ -241,8 +264,7 @@ TEST_F(ZenkSignTest, RefusesBadCommandLinesAndInputs) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.starts_with("zenk-sign: ")) << r.err;
   }
-  EXPECT_EQ(run({"pubkey", "missing.key"}).err,
-            "zenk-sign: missing.key: No such file or directory (os error 2)\n");
+  EXPECT_EQ(run({"pubkey", "missing.key"}).err, "zenk-sign: missing.key: " + kNoSuchFile + "\n");
 }
 
 TEST_F(ZenkSignTest, SecretKeysNeverReachAnyOutput) {
