@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/captured_run.h"
+#include "common/platform/os_error.h"
 #include "testing/fake_engine/engine_folder.h"
 
 namespace zenk::hostbridge {
@@ -215,21 +216,25 @@ TEST_F(HostbridgeTest, RefusedLengthReadsNoBody) {
   }
 }
 
-TEST_F(HostbridgeTest, ReaderGoneEndsWithFailureAndNoReply) {
+// The system's text for a write to a pipe whose reader has gone.
 #if defined(_WIN32)
-  GTEST_SKIP() << "needs /bin/sh to give the host a pipe whose reader has gone";
+const std::string kReaderGone = platform::os_error_text(232);  // ERROR_NO_DATA
+#else
+const std::string kReaderGone = "Broken pipe (os error 32)";
 #endif
+
+TEST_F(HostbridgeTest, ReaderGoneEndsWithFailureAndNoReply) {
   // The host's standard output is a pipe whose reader has already ended:
   // the write must fail and end the run with status 1, not kill the host
-  // with SIGPIPE (which would show as status 141).
+  // (SIGPIPE would show as status 141). The runner reports the status.
   platform::CapturedRunOptions options;
   options.environment = {{"XDG_CONFIG_HOME", config_}};
-  const auto result = platform::run_captured(
-      "/bin/sh", {"-c", "{ sleep 0.2; \"$0\"; echo \"status $?\" >&2; } | true", host_},
-      frame(kGetVersion), options);
+  const auto result =
+      platform::run_captured(ZENK_READER_GONE_RUN, {host_}, frame(kGetVersion), options);
   ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->exit_code, 0u);
   EXPECT_EQ(result->output, "");
-  EXPECT_EQ(result->error, "Error: Failed to write reply: Broken pipe (os error 32)\nstatus 1\n");
+  EXPECT_EQ(result->error, "Error: Failed to write reply: " + kReaderGone + "\nstatus 1\n");
 }
 
 // --- Launch commands -------------------------------------------------------
