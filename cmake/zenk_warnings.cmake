@@ -8,14 +8,19 @@ function(zenk_target_warnings target)
   endif()
 endfunction()
 
-# zenk_add_test(NAME SOURCES... LIBS ... [CONCURRENCY_TESTS PATTERN...]): a
-# GoogleTest binary registered with CTest. CONCURRENCY_TESTS names the tests
-# that run work on several threads at once (GoogleTest filter patterns, "*"
-# for the whole binary); they carry the CTest label "concurrency", which the
-# thread sanitizer lane builds (target concurrency_tests) and runs (ctest
-# --preset tsan -L concurrency).
+# zenk_add_test(NAME SOURCES... LIBS ... [CONCURRENCY_TESTS PATTERN...]
+#               [RESOURCE_LOCK_TESTS LOCK PATTERN...]): a GoogleTest binary
+# registered with CTest. CONCURRENCY_TESTS names the tests that run work on
+# several threads at once (GoogleTest filter patterns, "*" for the whole
+# binary); they carry the CTest label "concurrency", which the thread
+# sanitizer lane builds (target concurrency_tests) and runs (ctest --preset
+# tsan -L concurrency). RESOURCE_LOCK_TESTS names, after the lock, the tests
+# that share something outside their own folders (filter patterns again);
+# they carry the CTest property RESOURCE_LOCK LOCK, so a parallel run never
+# runs two of them at once. A test in both lists counts as a concurrency
+# test only.
 function(zenk_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;CONCURRENCY_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;CONCURRENCY_TESTS;RESOURCE_LOCK_TESTS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -26,10 +31,11 @@ function(zenk_add_test name)
   # ZENK_TEST_PROPERTIES: what the build adds to every test (the Windows
   # build: the Wine session), empty elsewhere.
   set(properties ENVIRONMENT "ZENK_BINARY_DIR=${PROJECT_BINARY_DIR}" ${ZENK_TEST_PROPERTIES})
-  set(rest "")
+  # Disjoint discoveries, so that every test is registered once: the
+  # concurrency tests with their label, the locked tests with their lock,
+  # then the others. `taken` gathers the patterns of the earlier ones.
+  set(taken "")
   if(ARG_CONCURRENCY_TESTS)
-    # Two disjoint discoveries, so that every test is registered once: the
-    # concurrency tests with their label, then the others.
     list(JOIN ARG_CONCURRENCY_TESTS ":" concurrency)
     # The target "concurrency_tests" builds every binary that holds some.
     if(NOT TARGET concurrency_tests)
@@ -41,7 +47,23 @@ function(zenk_add_test name)
     if(concurrency STREQUAL "*")
       return()
     endif()
-    set(rest TEST_FILTER "-${concurrency}")
+    set(taken "${concurrency}")
+  endif()
+  if(ARG_RESOURCE_LOCK_TESTS)
+    list(POP_FRONT ARG_RESOURCE_LOCK_TESTS lock)
+    list(JOIN ARG_RESOURCE_LOCK_TESTS ":" locked)
+    set(filter "${locked}")
+    if(NOT taken STREQUAL "")
+      string(APPEND filter "-${taken}")
+      string(APPEND taken ":")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      TEST_FILTER "${filter}" PROPERTIES ${properties} RESOURCE_LOCK ${lock})
+    string(APPEND taken "${locked}")
+  endif()
+  set(rest "")
+  if(NOT taken STREQUAL "")
+    set(rest TEST_FILTER "-${taken}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${rest}
     PROPERTIES ${properties})

@@ -1,5 +1,6 @@
 // The host run as a process: real pipes on its standard streams, a real
 // temp folder, and the fake engine beside it.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,8 @@
 
 #include "common/platform/captured_run.h"
 #include "common/platform/os_error.h"
+#include "common/platform/roaming_app_data.h"
+#include "common/platform/wine_detection.h"
 #include "testing/fake_engine/engine_folder.h"
 
 namespace zenk::hostbridge {
@@ -373,16 +376,79 @@ const InstallIdCase kInstallIdCases[] = {
     {"NoRoamingFolder", kIdRecord, "Config dir could not be found", 1, 0, Roaming::kNone},
 };
 
-class InstallIdTest : public HostbridgeTest, public ::testing::WithParamInterface<InstallIdCase> {
+// The roaming folder that the host reads the install-id file from, and the
+// file. On POSIX that is config_ (XDG_CONFIG_HOME), fresh for every test.
+//
+// On Windows it is the user's known folder (SHGetKnownFolderPath), which no
+// environment variable redirects. Under Wine that folder belongs to the test
+// run's own prefix, so the cases run there: one at a time (the build gives
+// them one CTest resource lock), and a file that was there before is set
+// aside and put back. On a real Windows machine they would overwrite the
+// user's own install-id file, so they skip there.
+class InstallIdFileTest : public HostbridgeTest {
  protected:
-  // Writes the case's file below `roaming` and runs GetInstallId.
+  void SetUp() override {
+    HostbridgeTest::SetUp();
+#if defined(_WIN32)
+    if (!platform::running_under_wine()) {
+      GTEST_SKIP() << "the roaming folder is the real user's known folder, which a test cannot "
+                      "redirect: the cases would overwrite the user's install-id file";
+    }
+    const auto roaming = platform::roaming_app_data_folder();
+    ASSERT_TRUE(roaming.has_value());
+    roaming_ = *roaming;
+    set_aside();
+#else
+    roaming_ = config_;
+#endif
+  }
+
+#if defined(_WIN32)
+  void TearDown() override {
+    if (roaming_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(file(), ignored);  // whatever the case left there
+    if (fs::exists(saved(), ignored)) fs::rename(saved(), file(), ignored);
+    // The folders go again when the test made them (and only when empty).
+    if (!had_folders_[1]) fs::remove(file().parent_path(), ignored);
+    if (!had_folders_[0]) fs::remove(file().parent_path().parent_path(), ignored);
+  }
+
+  // A saved copy that is there already is the user's file from a run that
+  // ended before it could put it back; the file beside it is that run's.
+  void set_aside() {
+    std::error_code ignored;
+    had_folders_ = {fs::exists(file().parent_path().parent_path(), ignored),
+                    fs::exists(file().parent_path(), ignored)};
+    if (fs::exists(saved(), ignored)) {
+      fs::remove_all(file(), ignored);
+    } else if (fs::exists(fs::symlink_status(file()))) {
+      fs::rename(file(), saved());
+    }
+  }
+  fs::path saved() const { return fs::path(file()) += ".zenk-test-saved"; }
+
+  std::array<bool, 2> had_folders_{};  // "Talvorn", "Talvorn/Quorvex"
+#endif
+
+  fs::path file(const std::string& roaming) const {
+    return fs::path(roaming) / "Talvorn" / "Quorvex" / "install_id.json";
+  }
+  fs::path file() const { return file(roaming_); }
+
+  std::string roaming_;
+};
+
+class InstallIdTest : public InstallIdFileTest,
+                      public ::testing::WithParamInterface<InstallIdCase> {
+ protected:
+  // Writes the case's file below its roaming folder and runs GetInstallId.
   platform::CapturedRun run_case(const InstallIdCase& c) {
     const std::string home = folder_->path() + "/home";
-    const std::string roaming = c.roaming == Roaming::kXdg ? config_ : home + "/.config";
-    const fs::path file = fs::path(roaming) / "Talvorn" / "Quorvex" / "install_id.json";
-    fs::create_directories(file.parent_path());
-    if (c.folder_instead) fs::create_directory(file);
-    if (c.content) std::ofstream(file, std::ios::binary) << *c.content;
+    const fs::path path = file(c.roaming == Roaming::kXdg ? roaming_ : home + "/.config");
+    fs::create_directories(path.parent_path());
+    if (c.folder_instead) fs::create_directory(path);
+    if (c.content) std::ofstream(path, std::ios::binary) << *c.content;
 
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
     switch (c.roaming) {
@@ -395,33 +461,22 @@ class InstallIdTest : public HostbridgeTest, public ::testing::WithParamInterfac
   }
 };
 
-// On Windows the roaming folder is the user's known folder
-// (SHGetKnownFolderPath), which no environment variable redirects, so these
-// cases would read and write the real user's install-id file: they run on
-// POSIX only. A real Windows machine (or a test account) must show them.
-#if defined(_WIN32)
-constexpr const char* kRealRoamingFolder =
-    "the roaming folder is the user's known folder, which a test cannot redirect";
-#endif
-
 TEST_P(InstallIdTest, RepliesTheIdOrTheDocumentedFailure) {
-#if defined(_WIN32)
-  GTEST_SKIP() << kRealRoamingFolder;
-#endif
   const InstallIdCase& c = GetParam();
+#if defined(_WIN32)
+  if (c.roaming != Roaming::kXdg) {
+    GTEST_SKIP() << "XDG_CONFIG_HOME and HOME choose the roaming folder on POSIX only";
+  }
+#endif
   expect_reply(run_case(c), c.message, c.result_code, c.exit_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InstallIdTest, ::testing::ValuesIn(kInstallIdCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(HostbridgeTest, InstallIdIsEscapedInTheReply) {
-#if defined(_WIN32)
-  GTEST_SKIP() << kRealRoamingFolder;
-#endif
-  const fs::path file = fs::path(config_) / "Talvorn" / "Quorvex" / "install_id.json";
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << R"({"installation_id":"a\"b\\c\u0001\u00e9/"})";
+TEST_F(InstallIdFileTest, IdIsEscapedInTheReply) {
+  fs::create_directories(file().parent_path());
+  std::ofstream(file(), std::ios::binary) << R"({"installation_id":"a\"b\\c\u0001\u00e9/"})";
   const auto result = run(frame(R"({"command":"GetInstallId","data":{}})"));
   EXPECT_EQ(result.output, frame("{\"message\":\"a\\\"b\\\\c\\u0001\xc3\xa9/\",\"result_code\":0}"));
   EXPECT_EQ(result.exit_code, 0u);
