@@ -35,6 +35,8 @@ class ReadOnlyFile {
   [[nodiscard]] std::expected<std::uint64_t, int> size() const noexcept;
 
  private:
+  friend class MappedFile;  // maps the open file through its handle
+
   explicit ReadOnlyFile(std::intptr_t handle) noexcept : handle_(handle) {}
   void close() noexcept;
 

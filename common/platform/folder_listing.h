@@ -19,6 +19,10 @@ enum class EntryKind : std::uint8_t {
 struct FolderEntry {
   std::string name;  // the entry's own name (UTF-8), never "." or ".."
   EntryKind kind = EntryKind::kOther;
+  // A kOther entry's length in bytes when it was listed (0 for the other
+  // kinds, and when it could not be read): a hint, for ordering work by
+  // size, never a fact to check a file against.
+  std::uint64_t size = 0;
 };
 
 // list_folder returns every entry of the folder at `path`, hidden ones

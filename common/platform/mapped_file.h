@@ -6,23 +6,24 @@
 #include <cstdint>
 #include <expected>
 #include <span>
-#include <string>
+
+#include "common/platform/file.h"
 
 namespace zenk::platform {
 
-// MappedFile is a read-only view of a file's contents. The file is opened
-// (sharing read, write and delete with other processes), its length taken at
-// that moment, the whole length mapped, and the file closed again; the view
-// stays valid until the object dies. Move-only. Should another process
+// MappedFile is a read-only view of a file's contents: the length of an open
+// file taken at that moment, all of it mapped; the view stays valid until
+// the object dies, whether or not the file stays open. Move-only. Should another process
 // shorten the file meanwhile, reading the lost tail faults (SIGBUS here, an
 // in-page exception on Windows); callers map only files that are not being
 // written, such as an installation's own files.
 class MappedFile {
  public:
-  // map maps the file at `path` (UTF-8). A folder, an empty file or a file
-  // that cannot be opened or mapped is an error (an OS error code for
-  // os_error_text()); callers that want empty files read them instead.
-  [[nodiscard]] static std::expected<MappedFile, int> map(const std::string& path) noexcept;
+  // map maps `file`, which callers have opened anyway (so that a file is
+  // opened once, however it is then read). An empty file or one that cannot
+  // be mapped is an error (an OS error code for os_error_text()); callers
+  // that want empty files read them instead.
+  [[nodiscard]] static std::expected<MappedFile, int> map(const ReadOnlyFile& file) noexcept;
 
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;

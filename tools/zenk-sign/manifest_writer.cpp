@@ -22,15 +22,17 @@ std::expected<std::string, std::string> manifest_payload(const std::string& inst
   auto walked = update::list_install_files(install_dir);
   if (!walked) return std::unexpected(install_dir + ": " + platform::os_error_text(walked.error()));
 
-  std::vector<std::string> names;
-  for (auto& path : *walked) {
-    if (update::skipped_by_walk(path)) continue;
-    if (!codec::is_valid_utf8(path)) return std::unexpected("file name is not UTF-8: " + path);
-    names.push_back(std::move(path));
+  std::vector<update::InstallFile> to_hash;
+  for (auto& file : *walked) {
+    if (update::skipped_by_walk(file.path)) continue;
+    if (!codec::is_valid_utf8(file.path)) {
+      return std::unexpected("file name is not UTF-8: " + file.path);
+    }
+    to_hash.push_back(std::move(file));
   }
   json::Value files = json::Value::object();
   // hash_listed_files returns the names sorted, as the walk gave them.
-  for (auto& [name, digest] : update::hash_listed_files(install_dir, names)) {
+  for (auto& [name, digest] : update::hash_listed_files(install_dir, to_hash)) {
     if (!digest) {
       return std::unexpected(platform::join_path(install_dir, name) + ": " +
                              platform::os_error_text(digest.error()));

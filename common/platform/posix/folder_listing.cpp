@@ -42,6 +42,13 @@ std::expected<std::vector<FolderEntry>, int> list_folder(const std::string& path
     FolderEntry out{entry->d_name, EntryKind::kOther};
     if (type == DT_DIR) out.kind = EntryKind::kFolder;
     if (type == DT_LNK) out.kind = EntryKind::kLink;
+    if (out.kind == EntryKind::kOther) {
+      struct stat st {};
+      if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(st.st_mode)) {
+        out.size = static_cast<std::uint64_t>(st.st_size);
+      }
+    }
     entries.push_back(std::move(out));
   }
 }

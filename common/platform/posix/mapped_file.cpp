@@ -1,25 +1,20 @@
 #include "common/platform/mapped_file.h"
 
 #include <errno.h>
-#include <fcntl.h>
+#include <stdint.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <utility>
 
-#include "common/platform/posix/unique_fd.h"
-
 namespace zenk::platform {
 
-std::expected<MappedFile, int> MappedFile::map(const std::string& path) noexcept {
-  UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
-  if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
-  if (st.st_size <= 0) return std::unexpected(EINVAL);
-  const auto size = static_cast<std::size_t>(st.st_size);
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+std::expected<MappedFile, int> MappedFile::map(const ReadOnlyFile& file) noexcept {
+  const auto length = file.size();
+  if (!length) return std::unexpected(length.error());
+  if (*length == 0) return std::unexpected(EINVAL);
+  if (*length > SIZE_MAX) return std::unexpected(ENOMEM);
+  const auto size = static_cast<std::size_t>(*length);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, static_cast<int>(file.handle_), 0);
   if (data == MAP_FAILED) return std::unexpected(errno);
   // Hashing reads the view once from front to back.
   ::madvise(data, size, MADV_SEQUENTIAL);

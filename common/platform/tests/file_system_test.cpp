@@ -1,10 +1,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common/platform/file.h"
 #include "common/platform/file_operations.h"
 #include "common/platform/file_status.h"
 #include "common/platform/folder_listing.h"
@@ -181,15 +183,6 @@ TEST_F(FileSystemTest, WholeFileReadsWhileAWriterHoldsIt) {
   ::CloseHandle(locker);
 }
 
-TEST_F(FileSystemTest, MapsWholeFile) {
-  const std::string bytes(70000, 'z');
-  auto mapped = MappedFile::map(write("big", bytes));
-  ASSERT_TRUE(mapped.has_value());
-  EXPECT_EQ(std::string(mapped->bytes().begin(), mapped->bytes().end()), bytes);
-  EXPECT_FALSE(MappedFile::map(write("empty", "")).has_value());
-  EXPECT_EQ(MappedFile::map(dir_.string()).error(), static_cast<int>(ERROR_ACCESS_DENIED));
-}
-
 TEST_F(FileSystemTest, LockFileInUseWhileHeldWithoutSharing) {
   EXPECT_FALSE(lock_file_in_use(path("parent.lock")));  // absent
   write("parent.lock", "");
@@ -283,15 +276,6 @@ TEST_F(FileSystemTest, WholeFileRoundTripAndDelete) {
   EXPECT_EQ(delete_file(path("r")).error(), ENOENT);
 }
 
-TEST_F(FileSystemTest, MapsWholeFile) {
-  const std::string bytes(70000, 'z');
-  auto mapped = MappedFile::map(write("big", bytes));
-  ASSERT_TRUE(mapped.has_value());
-  EXPECT_EQ(std::string(mapped->bytes().begin(), mapped->bytes().end()), bytes);
-  EXPECT_FALSE(MappedFile::map(write("empty", "")).has_value());
-  EXPECT_EQ(MappedFile::map(dir_.string()).error(), EISDIR);
-}
-
 TEST_F(FileSystemTest, LockFileNotInUseWithoutOtherHolder) {
   EXPECT_FALSE(lock_file_in_use(path("parent.lock")));  // absent
   write("parent.lock", "");
@@ -303,6 +287,22 @@ TEST_F(FileSystemTest, LockFileNotInUseWithoutOtherHolder) {
 }
 
 #endif
+
+TEST_F(FileSystemTest, MapsTheWholeOpenFileAndOutlivesIt) {
+  const std::string bytes(70000, 'z');
+  std::optional<MappedFile> mapped;
+  {
+    auto file = ReadOnlyFile::open(write("big", bytes));
+    ASSERT_TRUE(file.has_value());
+    auto view = MappedFile::map(*file);
+    ASSERT_TRUE(view.has_value());
+    mapped.emplace(std::move(*view));
+  }
+  EXPECT_EQ(std::string(mapped->bytes().begin(), mapped->bytes().end()), bytes);
+  auto empty = ReadOnlyFile::open(write("empty", ""));
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_FALSE(MappedFile::map(*empty).has_value());
+}
 
 }  // namespace
 }  // namespace zenk::platform

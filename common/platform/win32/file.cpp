@@ -23,10 +23,11 @@ std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noe
   }
   // Every share mode: others may read, write, rename and delete the file
   // while it is read. Without FILE_FLAG_BACKUP_SEMANTICS a folder does not
-  // open (ERROR_ACCESS_DENIED).
+  // open (ERROR_ACCESS_DENIED). Every reader reads from the front to the
+  // end, which the sequential-scan hint tells the cache.
   const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(static_cast<int>(::GetLastError()));
   return ReadOnlyFile(reinterpret_cast<std::intptr_t>(file));
 }

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "common/platform/win32/utf16.h"
 
 namespace zenk::platform {
@@ -64,7 +67,11 @@ std::expected<std::vector<FolderEntry>, int> list_folder(const std::string& path
   for (;;) {
     const std::wstring_view name(data.cFileName);
     if (name != L"." && name != L"..") {
-      entries.push_back(FolderEntry{win32::narrow(name), kind_of(data)});
+      FolderEntry entry{win32::narrow(name), kind_of(data)};
+      if (entry.kind == EntryKind::kOther) {
+        entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+      }
+      entries.push_back(std::move(entry));
     }
     if (!::FindNextFileW(search.get(), &data)) {
       const DWORD error = ::GetLastError();

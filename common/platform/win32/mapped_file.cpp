@@ -2,37 +2,25 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "common/platform/win32/unique_handle.h"
-#include "common/platform/win32/utf16.h"
 
 namespace zenk::platform {
 
-std::expected<MappedFile, int> MappedFile::map(const std::string& path) noexcept {
-  std::wstring wide;
-  try {
-    wide = win32::widen(path);
-  } catch (...) {
-    return std::unexpected(static_cast<int>(ERROR_NOT_ENOUGH_MEMORY));
-  }
-  win32::UniqueHandle file(::CreateFileW(wide.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                                         nullptr));
-  if (!file) return std::unexpected(win32::last_error());
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size)) return std::unexpected(win32::last_error());
+std::expected<MappedFile, int> MappedFile::map(const ReadOnlyFile& file) noexcept {
+  const auto size = file.size();
+  if (!size) return std::unexpected(size.error());
   // An empty file cannot be mapped (CreateFileMappingW refuses it the same way).
-  if (size.QuadPart <= 0) return std::unexpected(static_cast<int>(ERROR_FILE_INVALID));
-  if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) {
-    return std::unexpected(static_cast<int>(ERROR_NOT_ENOUGH_MEMORY));
-  }
-  // The mapping object and the file handle may close at once: the view
+  if (*size == 0) return std::unexpected(static_cast<int>(ERROR_FILE_INVALID));
+  if (*size > SIZE_MAX) return std::unexpected(static_cast<int>(ERROR_NOT_ENOUGH_MEMORY));
+  // The mapping object may close at once, and the file after it: the view
   // keeps the section alive.
-  win32::UniqueHandle mapping(::CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  win32::UniqueHandle mapping(::CreateFileMappingW(reinterpret_cast<HANDLE>(file.handle_), nullptr,
+                                                   PAGE_READONLY, 0, 0, nullptr));
   if (!mapping) return std::unexpected(win32::last_error());
-  const auto length = static_cast<std::size_t>(size.QuadPart);
+  const auto length = static_cast<std::size_t>(*size);
   void* view = ::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, length);
   if (view == nullptr) return std::unexpected(win32::last_error());
   return MappedFile(static_cast<const std::uint8_t*>(view), length);

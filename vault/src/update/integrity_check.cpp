@@ -73,16 +73,23 @@ IntegrityReport verify_install(const std::string& install_dir, const OwnerKeys& 
   };
 
   IntegrityReport report;
-  for (const auto& path : *walked) {
-    if (!skipped_by_walk(path) && !is_listed(path)) {
-      report.push_back(std::string(report_line::kAdded) + path);
+  for (const InstallFile& file : *walked) {
+    if (!skipped_by_walk(file.path) && !is_listed(file.path)) {
+      report.push_back(std::string(report_line::kAdded) + file.path);
     }
   }
 
-  std::vector<std::string> names;
-  names.reserve(listed.size());
-  for (const auto& entry : listed) names.push_back(entry.first);
-  const auto digests = hash_listed_files(install_dir, names);
+  // The listed names with the sizes the walk saw (0 for a name it did not
+  // find); both lists are in ascending byte order.
+  std::vector<InstallFile> to_hash;
+  to_hash.reserve(listed.size());
+  auto seen = walked->begin();
+  for (const auto& entry : listed) {
+    while (seen != walked->end() && seen->path < entry.first) ++seen;
+    const bool found = seen != walked->end() && seen->path == entry.first;
+    to_hash.push_back(InstallFile{entry.first, found ? seen->size : 0});
+  }
+  const auto digests = hash_listed_files(install_dir, to_hash);
   // Both lists are in ascending name order and hold the same names.
   for (std::size_t i = 0; i < digests.size(); ++i) {
     const auto& [name, digest] = digests[i];

@@ -9,7 +9,6 @@
 #include "common/blake3/hasher.h"
 #include "common/codec/hex.h"
 #include "common/platform/file.h"
-#include "common/platform/file_status.h"
 #include "common/platform/mapped_file.h"
 #include "common/platform/path.h"
 #include "common/platform/processors.h"
@@ -19,13 +18,11 @@ namespace {
 
 std::string digest_text(const blake3::Digest& digest) { return codec::hex_encode(digest); }
 
-std::expected<std::string, int> hash_by_reading(const std::string& path) {
-  auto file = platform::ReadOnlyFile::open(path);
-  if (!file) return std::unexpected(file.error());
+std::expected<std::string, int> hash_by_reading(platform::ReadOnlyFile& file) {
   blake3::Hasher hasher;
   std::vector<std::uint8_t> block(kHashReadBlock);
   for (;;) {
-    auto n = file->read(block);
+    auto n = file.read(block);
     if (!n) return std::unexpected(n.error());
     if (*n == 0) return digest_text(hasher.finalize());
     hasher.update(std::span<const std::uint8_t>(block.data(), *n));
@@ -66,18 +63,21 @@ void run_worker(const std::string& root, NameQueue& queue, std::vector<NamedDige
 }  // namespace
 
 std::expected<std::string, int> hash_file(const std::string& path) {
-  const auto status = platform::file_status(path);
-  if (!status) return std::unexpected(status.error());
-  if (status->kind == platform::FileKind::kFolder) return std::unexpected(EISDIR);
-  if (status->size >= kSmallestMappedFile) {
-    if (auto mapping = platform::MappedFile::map(path)) {
-      return digest_text(status->size > kLargestSingleThreadedFile
+  // One open per file, whatever reads it: on Windows an open is the costly
+  // part of hashing a small file.
+  auto file = platform::ReadOnlyFile::open(path);
+  if (!file) return std::unexpected(file.error());
+  const auto size = file->size();
+  if (!size) return std::unexpected(size.error());
+  if (*size >= kSmallestMappedFile) {
+    if (auto mapping = platform::MappedFile::map(*file)) {
+      return digest_text(mapping->bytes().size() > kLargestSingleThreadedFile
                              ? blake3::hash_parallel(mapping->bytes())
                              : blake3::hash(mapping->bytes()));
     }
     // Mapping failed: reading covers every file that can be read at all.
   }
-  return hash_by_reading(path);
+  return hash_by_reading(*file);
 }
 
 unsigned hash_worker_count() noexcept {
@@ -87,21 +87,18 @@ unsigned hash_worker_count() noexcept {
 }
 
 std::vector<NamedDigest> hash_listed_files(const std::string& root,
-                                           std::span<const std::string> names,
+                                           std::span<const InstallFile> files,
                                            unsigned worker_count) {
   if (worker_count == 0) worker_count = hash_worker_count();
 
-  std::vector<std::pair<std::uint64_t, const std::string*>> by_size;
-  by_size.reserve(names.size());
-  for (const auto& name : names) {
-    const auto status = platform::file_status(platform::join_path(root, name));
-    by_size.emplace_back(status ? status->size : 0, &name);
-  }
+  std::vector<const InstallFile*> by_size;
+  by_size.reserve(files.size());
+  for (const InstallFile& file : files) by_size.push_back(&file);
   std::stable_sort(by_size.begin(), by_size.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+                   [](const InstallFile* a, const InstallFile* b) { return a->size > b->size; });
   std::vector<const std::string*> order;
   order.reserve(by_size.size());
-  for (const auto& entry : by_size) order.push_back(entry.second);
+  for (const InstallFile* file : by_size) order.push_back(&file->path);
   NameQueue queue(std::move(order));
 
   std::vector<std::vector<NamedDigest>> lists(worker_count);
@@ -118,7 +115,7 @@ std::vector<NamedDigest> hash_listed_files(const std::string& root,
   for (auto& worker : workers) worker.join();
 
   std::vector<NamedDigest> results;
-  results.reserve(names.size());
+  results.reserve(files.size());
   for (auto& list : lists) {
     for (auto& result : list) results.push_back(std::move(result));
   }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "vault/src/update/integrity_walk.h"
+
 namespace zenk::update {
 
 // Files above this many bytes are hashed in BLAKE3's tree mode on the
@@ -25,9 +27,9 @@ inline constexpr unsigned kMostHashWorkers = 8;
 inline constexpr unsigned kWorkersWithoutProcessorCount = 4;
 
 // hash_file returns the BLAKE3 digest of the file at `path` as 64 lower-case
-// hex digits, or the OS error code (for os_error_text()) that stopped it: the
-// file's metadata, opening or reading it. A folder is an error. The mode
-// follows the size in the metadata: up to kLargestSingleThreadedFile the
+// hex digits, or the OS error code (for os_error_text()) that stopped it:
+// opening the file, its length or reading it. A folder is an error. The mode
+// follows the length of the open file: up to kLargestSingleThreadedFile the
 // calling thread hashes alone, above it the tree mode spreads the work over
 // the hashing pool; both give the same digest.
 [[nodiscard]] std::expected<std::string, int> hash_file(const std::string& path);
@@ -35,15 +37,15 @@ inline constexpr unsigned kWorkersWithoutProcessorCount = 4;
 // One result of hash_listed_files: a name and its digest or OS error code.
 using NamedDigest = std::pair<std::string, std::expected<std::string, int>>;
 
-// hash_listed_files hashes root joined with each of `names` (relative paths
-// with "/" separators) on exactly `worker_count` threads (hash_worker_count()
-// when 0) fed from one mutex-guarded queue, largest file first (a file whose
-// size cannot be read counts as 0; equal sizes keep the order of `names`).
-// Returns one pair per name, sorted by name (bytes). A worker thread that
+// hash_listed_files hashes root joined with each file's path (relative, "/"
+// separators) on exactly `worker_count` threads (hash_worker_count() when 0)
+// fed from one mutex-guarded queue, largest given size first (equal sizes
+// keep the order of `files`). Returns one pair per file, sorted by path
+// (bytes). A worker thread that
 // cannot be started leaves its share to the others, or to the calling thread
 // when none started, so the result is always complete.
 [[nodiscard]] std::vector<NamedDigest> hash_listed_files(const std::string& root,
-                                                         std::span<const std::string> names,
+                                                         std::span<const InstallFile> files,
                                                          unsigned worker_count = 0);
 
 // hash_worker_count is the default number of workers of hash_listed_files.

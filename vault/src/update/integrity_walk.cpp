@@ -19,11 +19,11 @@ std::string ascii_lower(std::string_view text) {
 
 }  // namespace
 
-std::expected<std::vector<std::string>, int> list_install_files(const std::string& root) {
+std::expected<std::vector<InstallFile>, int> list_install_files(const std::string& root) {
   // (full path, relative path) of the folders still to list; the most
   // recently found is listed next.
   std::vector<std::pair<std::string, std::string>> stack{{root, ""}};
-  std::vector<std::string> files;
+  std::vector<InstallFile> files;
   while (!stack.empty()) {
     auto [folder, relative] = std::move(stack.back());
     stack.pop_back();
@@ -34,11 +34,12 @@ std::expected<std::vector<std::string>, int> list_install_files(const std::strin
       if (entry.kind == platform::EntryKind::kFolder) {
         stack.emplace_back(platform::join_path(folder, entry.name), std::move(entry_relative));
       } else {
-        files.push_back(std::move(entry_relative));
+        files.push_back(InstallFile{std::move(entry_relative), entry.size});
       }
     }
   }
-  std::sort(files.begin(), files.end());
+  std::sort(files.begin(), files.end(),
+            [](const InstallFile& a, const InstallFile& b) { return a.path < b.path; });
   return files;
 }
 

@@ -2,6 +2,7 @@
 #ifndef ZENK_VAULT_SRC_UPDATE_INTEGRITY_WALK_H_
 #define ZENK_VAULT_SRC_UPDATE_INTEGRITY_WALK_H_
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -16,13 +17,25 @@ inline constexpr std::string_view kManifestName = "zenk-integrity.json";
 // installer's uninstaller files, which no manifest lists.
 inline constexpr std::string_view kUninstallerPrefix = "unins";
 
-// list_install_files returns the relative path of every entry below `root`
-// that is not a folder, sorted by bytes ascending: the names from `root`
-// down joined with "/", letter case as on disk. Hidden entries are included.
-// A symbolic link (to a folder or anything else) is an entry itself and is
-// never followed, so its target is not walked. Any folder that cannot be
-// listed ends the whole walk with that OS error code (for os_error_text()).
-[[nodiscard]] std::expected<std::vector<std::string>, int> list_install_files(
+// One file of an installation: its relative path (the names from the
+// installation folder down joined with "/", letter case as on disk) and its
+// length as the walk saw it, which only orders the hashing (largest first);
+// 0 when unknown.
+struct InstallFile {
+  std::string path;
+  std::uint64_t size = 0;
+
+  friend bool operator==(const InstallFile&, const InstallFile&) = default;
+};
+
+// list_install_files returns every entry below `root` that is not a folder,
+// sorted by path bytes ascending. Hidden entries are included. A symbolic
+// link (to a folder or anything else) is an entry itself and is never
+// followed, so its target is not walked (its size is 0). Any folder that
+// cannot be listed ends the whole walk with that OS error code (for
+// os_error_text()). The sizes come with the listing, so the walk opens no
+// file.
+[[nodiscard]] std::expected<std::vector<InstallFile>, int> list_install_files(
     const std::string& root);
 
 // skipped_by_walk is true for a relative walk path that the check never

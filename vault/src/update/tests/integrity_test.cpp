@@ -199,8 +199,9 @@ TEST_F(IntegrityTest, LinksAreEntriesNotFollowed) {
   fs::create_symlink(fs::path(root_) / "file.txt", fs::path(root_) / "file-link");
   const auto walked = list_install_files(root_);
   ASSERT_TRUE(walked.has_value());
-  EXPECT_EQ(*walked, (std::vector<std::string>{"file-link", "file.txt", "folder-link",
-                                               "target/inner.txt"}));
+  // A link's size is never its target's.
+  EXPECT_EQ(*walked, (std::vector<InstallFile>{{"file-link", 0}, {"file.txt", 1}, {"folder-link", 0},
+                                               {"target/inner.txt", 1}}));
   put_manifest(payload(R"({"file.txt":")" + digest_of("f") + R"(","target/inner.txt":")" +
                        digest_of("t") + R"("})"));
   EXPECT_EQ(verify(), (IntegrityReport{"added: file-link", "added: folder-link"}));
@@ -225,18 +226,23 @@ TEST_F(IntegrityTest, HashModesAgreeAtTheirBoundaries) {
 }
 
 TEST_F(IntegrityTest, ListedFilesSortedWhateverTheWorkers) {
-  std::vector<std::string> names;
+  std::vector<InstallFile> files;
   for (int i = 0; i < 40; ++i) {
-    names.push_back("n" + std::to_string(i));
-    put(names.back(), std::string(static_cast<std::size_t>(i * 997), 'a'));
+    files.push_back({"d" + std::to_string(i % 3) + "/n" + std::to_string(i),
+                     static_cast<std::uint64_t>(i) * 997});
+    put(files.back().path, std::string(static_cast<std::size_t>(files.back().size), 'a'));
   }
-  names.push_back("absent");
-  std::sort(names.begin(), names.end());
-  const auto expected = hash_listed_files(root_, names, 1);
-  ASSERT_EQ(expected.size(), names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(expected[i].first, names[i]);
-  EXPECT_FALSE(expected.front().second.has_value());  // "absent" sorts first
-  for (const unsigned workers : {3u, 8u, 64u}) EXPECT_EQ(hash_listed_files(root_, names, workers), expected);
+  std::sort(files.begin(), files.end(),
+            [](const InstallFile& a, const InstallFile& b) { return a.path < b.path; });
+  // The walk brings every file's size.
+  EXPECT_EQ(list_install_files(root_), files);
+
+  files.insert(files.begin(), InstallFile{"absent", 0});
+  const auto expected = hash_listed_files(root_, files, 1);
+  ASSERT_EQ(expected.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(expected[i].first, files[i].path);
+  EXPECT_FALSE(expected.front().second.has_value());
+  for (const unsigned workers : {3u, 8u, 64u}) EXPECT_EQ(hash_listed_files(root_, files, workers), expected);
 }
 
 TEST_F(IntegrityTest, InstalledVersionNeverBelowBuiltIn) {
