@@ -60,10 +60,10 @@ Installation make_installation(const fs::path& folder) {
   fs::copy_file(ZENK_TEST_LAUNCHER, folder / "zenk-browser");
   fs::copy_file(ZENK_FAKE_ENGINE_PROGRAM, folder / "engine" / "zenk.exe");
   for (int i = 0; i < 30; ++i) {
-    // 1 KiB to 60 KiB: some below and some above the size that is mapped.
+    // 1 KiB to 233 KiB: some below and some above the size that is mapped.
     std::ofstream out(folder / "engine" / "res" / ("part" + std::to_string(i) + ".dat"),
                       std::ios::binary);
-    const std::string bytes(static_cast<std::size_t>(1024 + i * 2048), static_cast<char>('a' + i));
+    const std::string bytes(static_cast<std::size_t>(1024 + i * 8192), static_cast<char>('a' + i));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   auto key = zenk::sign::read_key_file(std::string(ZENK_TEST_KEYS_DIR) + "/test-test.key");
