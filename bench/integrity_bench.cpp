@@ -1,6 +1,5 @@
-// The install integrity check against Debian's b3sum on a synthetic
-// installation of about 1 GiB: one file near 450 MiB, a few of 40-80 MiB,
-// dozens of 1-8 MiB and hundreds of small files in many folders.
+// The install integrity check against Debian's b3sum on the synthetic
+// installation of about 1 GiB (synthetic_install.h).
 //
 // Both tools hash the same files from a warm page cache, side by side in one
 // run: the launcher's whole verification mode (a process start, the manifest
@@ -21,16 +20,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_line.h"
-#include "common/platform/process.h"
+#include "bench/run_timing.h"
+#include "bench/synthetic_install.h"
 #include "common/platform/temp_folder.h"
-#include "tools/zenk-sign/key_file.h"
-#include "tools/zenk-sign/manifest_writer.h"
 #include "vault/src/update/integrity_check.h"
 #include "vault/src/update/integrity_hash.h"
 
@@ -38,94 +35,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using zenk::bench::median;
+using zenk::bench::seconds_of_run;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr const char* kB3sum = "/usr/bin/b3sum";
-constexpr const char* kMarker = "bench-tree-v1";
-
-struct Tree {
-  std::vector<std::string> files;  // relative paths, every hashed file
-  std::string largest;
-  std::uint64_t bytes = 0;
-};
-
-// Fills `out` with fast pseudo-random bytes (xorshift64*), so no two blocks
-// are alike and nothing compresses.
-void fill(std::vector<char>& out, std::uint64_t seed) {
-  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (std::size_t i = 0; i + 8 <= out.size(); i += 8) {
-    x ^= x >> 12;
-    x ^= x << 25;
-    x ^= x >> 27;
-    const std::uint64_t v = x * 0x2545F4914F6CDD1Dull;
-    std::memcpy(out.data() + i, &v, 8);
-  }
-}
-
-Tree plan_tree() {
-  Tree tree;
-  const auto add = [&tree](std::string name, std::uint64_t size) {
-    tree.files.push_back(std::move(name));
-    tree.bytes += size;
-    return size;
-  };
-  (void)add("engine/libquorvex.so", 450 * kMiB);
-  tree.largest = "engine/libquorvex.so";
-  for (int i = 0; i < 5; ++i) (void)add("engine/omni" + std::to_string(i) + ".ja", (40 + 10 * i) * kMiB);
-  for (int i = 0; i < 48; ++i) {
-    (void)add("engine/lib/part" + std::to_string(i) + ".bin", (1 + i % 8) * kMiB);
-  }
-  for (int i = 0; i < 600; ++i) {
-    (void)add("engine/res/d" + std::to_string(i % 60) + "/f" + std::to_string(i) + ".dat",
-              1024 + static_cast<std::uint64_t>(i * 1543) % (96 * 1024));
-  }
-  return tree;
-}
-
-std::uint64_t planned_size(const std::string& name) {
-  if (name == "engine/libquorvex.so") return 450 * kMiB;
-  if (name.starts_with("engine/omni")) return (40 + 10 * (name[11] - '0')) * kMiB;
-  if (name.starts_with("engine/lib/part")) return (1 + std::stoi(name.substr(15)) % 8) * kMiB;
-  const int i = std::stoi(name.substr(name.rfind("/f") + 2));
-  return 1024 + static_cast<std::uint64_t>(i * 1543) % (96 * 1024);
-}
-
-void make_tree(const fs::path& root, const Tree& tree) {
-  std::vector<char> block(8 * kMiB);
-  std::uint64_t seed = 1;
-  for (const auto& name : tree.files) {
-    const fs::path path = root / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (std::uint64_t left = planned_size(name); left > 0;) {
-      fill(block, seed++);
-      const std::uint64_t n = std::min<std::uint64_t>(left, block.size());
-      out.write(block.data(), static_cast<std::streamsize>(n));
-      left -= n;
-    }
-  }
-}
-
-double seconds_of_run(const std::string& program, const std::vector<std::string>& args) {
-  const auto start = Clock::now();
-  auto process = zenk::platform::Process::start(program, args);
-  if (!process || !process->wait()) {
-    std::fprintf(stderr, "integrity_bench: cannot run %s\n", program.c_str());
-    std::exit(1);
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const auto code = process->exit_code();
-  if (!code || *code != 0) {
-    std::fprintf(stderr, "integrity_bench: %s ended with %u\n", program.c_str(), code.value_or(255));
-    std::exit(1);
-  }
-  return seconds;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The process's resident memory from /proc/self/status, in KiB.
 long status_kib(const char* field) {
@@ -161,30 +75,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const Tree tree = plan_tree();
-  if (!fs::exists(dir / kMarker)) {
-    std::printf("making the installation in %s ...\n", dir.c_str());
-    fs::remove_all(dir);
-    make_tree(dir, tree);
-    std::ofstream(dir / kMarker) << "synthetic installation for integrity_bench\n";
+  zenk::bench::SyntheticInstall install;
+  if (auto error = zenk::bench::make_synthetic_install(dir, {{ZENK_TEST_LAUNCHER, "zenk-browser"}},
+                                                       ZENK_TEST_KEYS_DIR, install);
+      !error.empty()) {
+    return std::fprintf(stderr, "integrity_bench: %s\n", error.c_str()), 1;
   }
-  // The test-flavour launcher verifies a manifest signed with the test key.
-  fs::copy_file(ZENK_TEST_LAUNCHER, dir / "zenk-browser", fs::copy_options::overwrite_existing);
-  auto key = zenk::sign::read_key_file(std::string(ZENK_TEST_KEYS_DIR) + "/test-test.key");
-  if (!key) return std::fprintf(stderr, "integrity_bench: %s\n", key.error().c_str()), 1;
-  if (auto written = zenk::sign::write_manifest(dir.string(), *key, "test", "1.1.18"); !written) {
-    return std::fprintf(stderr, "integrity_bench: %s\n", written.error().c_str()), 1;
-  }
-
-  std::vector<std::string> paths;
-  std::uint64_t bytes = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file() || entry.path().filename() == "zenk-integrity.json") continue;
-    paths.push_back(entry.path().string());
-    bytes += entry.file_size();
-  }
+  const std::vector<std::string>& paths = install.paths;
+  const std::uint64_t bytes = install.bytes;
   const std::string launcher = (dir / "zenk-browser").string();
-  const std::string largest = (dir / tree.largest).string();
+  const std::string largest = install.largest.string();
   // b3sum's output goes nowhere; the shell only redirects it.
   std::vector<std::string> b3sum_all = {"-c", "exec \"$0\" \"$@\" >/dev/null", kB3sum};
   b3sum_all.insert(b3sum_all.end(), paths.begin(), paths.end());

@@ -8,9 +8,8 @@
 //    AES-256-GCM plus key-commitment HMAC of the same work; the ratio is the
 //    cost of the JSON request and reply, the slot lock and the blob encoding.
 //
-// A plain timing program (percentiles need every sample, not a mean). It
-// runs on a fixed test clock with an in-memory device key provider, so it
-// never touches the user's own device key.
+// A plain timing program (percentiles need every sample, not a mean), on
+// the session of vault_session.h.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,84 +21,18 @@
 #include <vector>
 
 #include "bench/bench_line.h"
-#include "common/codec/base32.h"
+#include "bench/vault_session.h"
 #include "common/crypto/sealed.h"
-#include "common/json/reader.h"
-#include "common/json/writer.h"
-#include "common/platform/clock.h"
-#include "common/platform/device_key/device_key.h"
 #include "common/platform/random.h"
-#include "vault/src/ffi/call_frame.h"
-#include "vault/src/totp/totp.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-using zenk::json::Value;
+using zenk::bench::call;
+using zenk::bench::member;
+using zenk::bench::request;
 
-constexpr std::uint64_t kNow = 1'750'000'020;  // the start of a TOTP step
-constexpr char kPassword[] = "correct horse battery staple";
 constexpr std::size_t kRecordBytes = 1024;
-
-std::uint64_t fixed_clock() noexcept { return kNow; }
-
-// The device key in the clear after the entropy: for timing only.
-class PlainProvider final : public zenk::platform::DeviceKeyProvider {
- public:
-  std::expected<std::vector<std::uint8_t>, zenk::platform::DeviceError> wrap(
-      std::span<const std::uint8_t> key, std::span<const std::uint8_t> entropy) const override {
-    std::vector<std::uint8_t> blob(entropy.begin(), entropy.end());
-    blob.insert(blob.end(), key.begin(), key.end());
-    return blob;
-  }
-  std::expected<zenk::crypto::SecretBytes, zenk::platform::DeviceError> unwrap(
-      std::span<const std::uint8_t> blob, std::span<const std::uint8_t> entropy) const override {
-    if (blob.size() != entropy.size() + zenk::platform::kDeviceKeyBytes ||
-        !std::equal(entropy.begin(), entropy.end(), blob.begin())) {
-      return std::unexpected(
-          zenk::platform::DeviceError{std::string(zenk::platform::kDeviceKeyNotOpened)});
-    }
-    return zenk::crypto::SecretBytes(blob.subspan(entropy.size()));
-  }
-  std::string_view kind() const noexcept override { return zenk::platform::kDeviceKeyKind; }
-};
-
-std::string call(std::string_view request) {
-  std::size_t length = 0;
-  std::uint8_t* reply = zenk::ffi::call(reinterpret_cast<const std::uint8_t*>(request.data()),
-                                        request.size(), &length);
-  std::string text(reinterpret_cast<const char*>(reply), length);
-  zenk::ffi::free_reply(reply, length);
-  return text;
-}
-
-std::string member(std::string_view reply, std::string_view name) {
-  auto value = zenk::json::parse(reply, zenk::json::Duplicates::kRefuse);
-  if (!value) return {};
-  const Value* m = value->find(name);
-  if (m == nullptr || !m->is_string()) return {};
-  return std::string(m->as_string().data(), m->as_string().size());
-}
-
-std::string request(std::string_view op,
-                    std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
-  Value v = Value::object();
-  v.set("op", Value::string(op));
-  for (const auto& [name, text] : members) v.set(name, Value::string(text));
-  const zenk::json::String text = zenk::json::to_text(v);
-  return std::string(text.data(), text.size());
-}
-
-// The code of `step` for the secret in an otpauth URI (the default
-// parameters, which enrolment without "alg" and "digits" uses).
-std::string code_for(std::string_view uri, std::uint64_t step) {
-  const std::size_t start = uri.find("secret=") + 7;
-  const std::string_view base32 = uri.substr(start, uri.find('&', start) - start);
-  auto secret = zenk::codec::base32_decode<std::vector<std::uint8_t>>(base32);
-  if (!secret) return {};
-  auto code = zenk::totp::totp_code(*secret, step, zenk::totp::TotpParams{});
-  return code ? std::string(code->data(), code->size()) : std::string();
-}
 
 struct Percentiles {
   double p50_us, p99_us, max_us;
@@ -229,22 +162,11 @@ void seal_and_open() {
 }  // namespace
 
 int main() {
-  static const PlainProvider provider;
-  zenk::platform::set_device_key_provider_for_testing(&provider);
-  zenk::platform::set_clock_for_testing(&fixed_clock);
-
-  // An enrolled, unlocked vault; its file and the next step's code make an
-  // unlock request that succeeds every time it is sent.
-  const std::string uri = member(call(request("enroll_begin", {{"password", kPassword}})), "uri");
-  const std::uint64_t step = kNow / 30;
-  const std::string file =
-      member(call(request("enroll_confirm", {{"code", code_for(uri, step)}})), "file");
-  if (file.empty()) {
+  const std::string unlock_request = zenk::bench::enrolled_unlock_request();
+  if (unlock_request.empty()) {
     std::fputs("enrolment failed\n", stderr);
     return 1;
   }
-  const std::string unlock_request = request(
-      "unlock", {{"file", file}, {"password", kPassword}, {"code", code_for(uri, step + 1)}});
 
   const double idle = status_latency(unlock_request, 0);
   (void)status_latency(unlock_request, 1);

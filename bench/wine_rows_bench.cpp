@@ -1,0 +1,151 @@
+// The Windows build under Wine next to the Linux build of the same tree, on
+// this machine:
+//
+//  - the start and exit of a trivial static program (what Wine adds to every
+//    process start, which the other rows include);
+//  - "unlock" (unlock_bench of each build: Argon2id is libgcrypt's on
+//    Windows, libsodium's on Linux);
+//  - the launcher's verification mode on the synthetic installation of
+//    about 1 GiB (synthetic_install.h), both launchers in one folder under
+//    one manifest, so both check the same files from a warm page cache.
+//
+// Wine is no Windows: its file and thread calls translate to Linux ones, so
+// these rows bound what the Windows code costs, with Wine's own costs in.
+// The programs run through the CTest emulator script (one persistent
+// wineserver for the run; $WINEPREFIX, else the script's own prefix).
+//
+// usage: wine_rows_bench --windows-build FOLDER [--dir FOLDER] [--rounds N] [--keep]
+//   --windows-build  the windows preset's build folder (its bench/ programs
+//                    and the test-flavour launcher built)
+//   --dir            where the installation is made (default: the temp folder)
+//   --keep           leave the installation in place afterwards
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_line.h"
+#include "bench/run_timing.h"
+#include "bench/synthetic_install.h"
+#include "common/platform/captured_run.h"
+#include "common/platform/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zenk::bench::format_seconds;
+using zenk::bench::median;
+using zenk::bench::print_bench_line;
+using zenk::bench::seconds_of_run;
+
+constexpr const char* kWine = ZENK_WINE_RUNNER;
+
+// The "unlock_seconds=" value that unlock_bench prints, or 0.
+double unlock_seconds(const std::string& program, std::vector<std::string> args) {
+  zenk::platform::CapturedRunOptions options;
+  options.limit = std::chrono::minutes(10);
+  auto run = zenk::platform::run_captured(program, args, "", options);
+  if (!run || run->exit_code != 0) {
+    std::fprintf(stderr, "wine_rows_bench: %s failed:\n%s\n", program.c_str(),
+                 run ? run->error.c_str() : "");
+    return 0;
+  }
+  // Indented, so that scripts/bench does not take its BENCH line for ours.
+  for (std::size_t at = 0; at < run->output.size();) {
+    const std::size_t end = std::min(run->output.find('\n', at), run->output.size());
+    std::printf("  %.*s\n", static_cast<int>(end - at), run->output.c_str() + at);
+    at = end + 1;
+  }
+  const std::size_t at = run->output.find("unlock_seconds=");
+  return at == std::string::npos ? 0 : std::strtod(run->output.c_str() + at + 15, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path windows_build, dir = fs::path(zenk::platform::temp_folder()) / "zenk-wine-rows-bench";
+  int rounds = 5;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--windows-build" && i + 1 < argc) {
+      windows_build = fs::absolute(argv[++i]);
+    } else if (arg == "--dir" && i + 1 < argc) {
+      dir = argv[++i];
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--keep") {
+      keep = true;
+    } else {
+      windows_build.clear();
+      break;
+    }
+  }
+  if (windows_build.empty()) {
+    std::fputs("usage: wine_rows_bench --windows-build FOLDER [--dir FOLDER] [--rounds N] [--keep]\n",
+               stderr);
+    return 2;
+  }
+  const std::string trivial_exe = (windows_build / "bench/host_roundtrip_baseline.exe").string();
+  const std::string unlock_exe = (windows_build / "bench/unlock_bench.exe").string();
+  const std::string launcher_exe = (windows_build / "testing/bin/zenk-browser.exe").string();
+  for (const std::string& path : {trivial_exe, unlock_exe, launcher_exe}) {
+    if (!fs::exists(path)) return std::fprintf(stderr, "wine_rows_bench: %s is missing\n", path.c_str()), 1;
+  }
+
+  (void)seconds_of_run(kWine, {"--start"});
+
+  std::vector<double> linux_start, wine_start;
+  for (int r = 0; r < 4 * rounds; ++r) {
+    linux_start.push_back(seconds_of_run(ZENK_TRIVIAL_PROGRAM, {}));
+    wine_start.push_back(seconds_of_run(kWine, {trivial_exe}));
+  }
+
+  const std::string unlock_rounds = std::to_string(rounds);
+  const double linux_unlock = unlock_seconds(ZENK_UNLOCK_BENCH, {"--rounds", unlock_rounds});
+  const double wine_unlock = unlock_seconds(kWine, {unlock_exe, "--rounds", unlock_rounds});
+
+  zenk::bench::SyntheticInstall install;
+  if (auto error = zenk::bench::make_synthetic_install(
+          dir, {{ZENK_TEST_LAUNCHER, "zenk-browser"}, {launcher_exe, "zenk-browser.exe"}},
+          ZENK_TEST_KEYS_DIR, install);
+      !error.empty()) {
+    return std::fprintf(stderr, "wine_rows_bench: %s\n", error.c_str()), 1;
+  }
+  const std::string linux_launcher = (dir / "zenk-browser").string();
+  const std::string wine_launcher = (dir / "zenk-browser.exe").string();
+  // Warm the page cache (and check that both builds find the installation intact).
+  (void)seconds_of_run(linux_launcher, {"--zenk-verify-install"});
+  (void)seconds_of_run(kWine, {wine_launcher, "--zenk-verify-install"});
+  std::vector<double> linux_check, wine_check;
+  for (int r = 0; r < rounds; ++r) {
+    linux_check.push_back(seconds_of_run(linux_launcher, {"--zenk-verify-install"}));
+    wine_check.push_back(seconds_of_run(kWine, {wine_launcher, "--zenk-verify-install"}));
+  }
+  (void)seconds_of_run(kWine, {"--stop"});
+  if (!keep) fs::remove_all(dir);
+
+  const double a = median(wine_start), b = median(linux_start);
+  const double c = median(wine_check), d = median(linux_check);
+  std::printf("%-48s %9.4f s  (Linux %.4f s)\n", "trivial program start, under Wine", a, b);
+  std::printf("%-48s %9.4f s  (Linux %.4f s)\n", "unlock, under Wine", wine_unlock, linux_unlock);
+  std::printf("%-48s %9.4f s  (Linux %.4f s; %zu files, %.2f GiB, median of %d)\n",
+              "zenk-browser.exe --zenk-verify-install", c, d, install.paths.size(),
+              static_cast<double>(install.bytes) / (1u << 30), rounds);
+
+  print_bench_line("trivial program start under Wine", format_seconds(a),
+                   "Linux build " + format_seconds(b), a / b, "-");
+  if (wine_unlock > 0 && linux_unlock > 0) {
+    print_bench_line("unlock under Wine (libgcrypt Argon2id)", format_seconds(wine_unlock),
+                     "Linux build (libsodium) " + format_seconds(linux_unlock),
+                     wine_unlock / linux_unlock, "-");
+  }
+  char what[96];
+  std::snprintf(what, sizeof what, "install check under Wine, %.2f GiB, %u cores",
+                static_cast<double>(install.bytes) / (1u << 30), std::thread::hardware_concurrency());
+  print_bench_line(what, format_seconds(c), "Linux build " + format_seconds(d), c / d, "-");
+  return wine_unlock > 0 && linux_unlock > 0 ? 0 : 1;
+}
