@@ -18,7 +18,7 @@
 #include "common/json/writer.h"
 #include "common/platform/clock.h"
 #include "common/platform/device_key/device_key.h"
-#include "vault/src/ffi/call_frame.h"
+#include "testing/support/call_text.h"
 #include "vault/src/totp/totp.h"
 
 namespace zenk::bench {
@@ -46,14 +46,7 @@ class PlainProvider final : public platform::DeviceKeyProvider {
   std::string_view kind() const noexcept override { return platform::kDeviceKeyKind; }
 };
 
-inline std::string call(std::string_view request) {
-  std::size_t length = 0;
-  std::uint8_t* reply =
-      ffi::call(reinterpret_cast<const std::uint8_t*>(request.data()), request.size(), &length);
-  std::string text(reinterpret_cast<const char*>(reply), length);
-  ffi::free_reply(reply, length);
-  return text;
-}
+inline std::string call(std::string_view request) { return zenk::testing::call_text(request); }
 
 // The string member `name` of a reply, or "".
 inline std::string member(std::string_view reply, std::string_view name) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/clock.h"
+#include "testing/support/call_text.h"
 #include "vault/src/ffi/call_frame.h"
 #include "vault/tests/vault_test_support.h"
 
@@ -50,14 +51,7 @@ class CoreVaultTest : public ::testing::Test {
   static std::uint64_t now() { return now_.load(); }
   static std::uint64_t step() { return now() / kPeriod; }
 
-  static std::string call_text(std::string_view request) {
-    std::size_t length = 0;
-    std::uint8_t* reply =
-        ffi::call(reinterpret_cast<const std::uint8_t*>(request.data()), request.size(), &length);
-    std::string text(reinterpret_cast<const char*>(reply), length);
-    ffi::free_reply(reply, length);
-    return text;
-  }
+  static std::string call_text(std::string_view request) { return zenk::testing::call_text(request); }
   static std::string call_text(const Request& request) { return call_text(request.str()); }
   static json::Value call(const Request& request) { return parse_json(call_text(request)); }
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/clock.h"
-#include "vault/src/ffi/call_frame.h"
+#include "testing/support/call_text.h"
 #include "vault/src/ffi/tests/update_client.h"
 
 namespace zenk::update::testing {
@@ -16,14 +16,7 @@ namespace {
 std::atomic<std::uint64_t> g_now{0};
 std::uint64_t test_clock() noexcept { return g_now.load(); }
 
-std::string core_call(std::string_view request) {
-  std::size_t length = 0;
-  std::uint8_t* reply =
-      ffi::call(reinterpret_cast<const std::uint8_t*>(request.data()), request.size(), &length);
-  std::string text(reinterpret_cast<const char*>(reply), length);
-  ffi::free_reply(reply, length);
-  return text;
-}
+std::string core_call(std::string_view request) { return zenk::testing::call_text(request); }
 
 constexpr std::uint64_t T = 1'700'000'000;
 constexpr std::uint64_t kWeek = 604800;
