@@ -124,29 +124,6 @@ TEST_F(ProcessTest, CapturedRunFeedsInputAndCountsWhatWasNotRead) {
   EXPECT_EQ(run.error(), static_cast<int>(ERROR_TIMEOUT));
 }
 
-TEST_F(ProcessTest, ListsOwnImage) {
-  const auto self = executable_path();
-  ASSERT_TRUE(self.has_value());
-  const auto images = process_image_paths();
-  EXPECT_NE(std::find(images.begin(), images.end(), *self), images.end());
-}
-
-TEST_F(ProcessTest, SelfDeleteRemovesFileInAwkwardFolderLater) {
-  // Characters that cmd would act on if the folder were part of its text.
-  const fs::path folder = dir_ / "a&b; %PATH% !x! 'q' ^(c)";
-  fs::create_directory(folder);
-  const fs::path victim = folder / "zenk-updater-1.exe";
-  std::ofstream(victim) << "x";
-  ASSERT_TRUE(start_self_delete(victim.string()));
-  EXPECT_TRUE(fs::exists(victim));  // not yet: the helper waits first
-  for (int i = 0; i < 200 && fs::exists(victim); ++i) std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_FALSE(fs::exists(victim));
-  EXPECT_TRUE(fs::exists(folder));
-  // A file name that the script would have to quote is refused.
-  EXPECT_FALSE(start_self_delete((folder / "a&b.exe").string()));
-  EXPECT_FALSE(start_self_delete((folder / "two words.exe").string()));
-}
-
 #else
 
 TEST_F(ProcessTest, ArgumentsArriveUnparsed) {
@@ -186,6 +163,8 @@ TEST_F(ProcessTest, ExitCodesAndTimedWaits) {
   EXPECT_FALSE(Process::start((dir_ / "no-such-program").string(), {}).has_value());
 }
 
+#endif
+
 TEST_F(ProcessTest, ListsOwnImage) {
   const auto self = executable_path();
   ASSERT_TRUE(self.has_value());
@@ -193,19 +172,28 @@ TEST_F(ProcessTest, ListsOwnImage) {
   EXPECT_NE(std::find(images.begin(), images.end(), *self), images.end());
 }
 
-TEST_F(ProcessTest, SelfDeleteRemovesAwkwardPathLater) {
+TEST_F(ProcessTest, SelfDeleteRemovesFileInAwkwardFolderLater) {
+  // Characters that the command interpreter (or a shell) would act on if the
+  // folder were part of its text.
+#if defined(_WIN32)
+  const fs::path folder = dir_ / "a&b; %PATH% !x! 'q' ^(c)";
+#else
   const fs::path folder = dir_ / "a&b; $(x) 'q'";
+#endif
   fs::create_directory(folder);
   const fs::path victim = folder / "zenk-updater-1.exe";
   std::ofstream(victim) << "x";
   ASSERT_TRUE(start_self_delete(victim.string()));
   EXPECT_TRUE(fs::exists(victim));  // not yet: the helper waits first
-  for (int i = 0; i < 100 && fs::exists(victim); ++i) std::this_thread::sleep_for(milliseconds(50));
+  for (int i = 0; i < 200 && fs::exists(victim); ++i) std::this_thread::sleep_for(milliseconds(50));
   EXPECT_FALSE(fs::exists(victim));
   EXPECT_TRUE(fs::exists(folder));
-}
-
+#if defined(_WIN32)
+  // A file name that the script would have to quote is refused.
+  EXPECT_FALSE(start_self_delete((folder / "a&b.exe").string()));
+  EXPECT_FALSE(start_self_delete((folder / "two words.exe").string()));
 #endif
+}
 
 }  // namespace
 }  // namespace zenk::platform
