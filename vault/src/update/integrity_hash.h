@@ -18,10 +18,8 @@ namespace zenk::update {
 // process-wide hashing pool; smaller ones by the calling thread alone.
 inline constexpr std::uint64_t kLargestSingleThreadedFile = 16 * 1024 * 1024;
 // Files of at least this many bytes are memory-mapped; smaller ones, and
-// files that cannot be mapped, are read in blocks of kHashReadBlock. Below
-// it a mapping (its set-up, page faults and tear-down) costs more than two
-// reads, on Linux and even more so on Windows.
-inline constexpr std::uint64_t kSmallestMappedFile = 128 * 1024;
+// files that cannot be mapped, are read in blocks of kHashReadBlock.
+inline constexpr std::uint64_t kSmallestMappedFile = 16 * 1024;
 inline constexpr std::size_t kHashReadBlock = 64 * 1024;
 // The number of file-hashing workers: the logical processors, at most
 // kMostHashWorkers, kWorkersWithoutProcessorCount when the system says 0.
