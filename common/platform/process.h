@@ -14,6 +14,16 @@
 
 namespace zenk::platform {
 
+// holds_nul is true when `program` or any of `arguments` holds a NUL, which
+// ends a name or a command line early wherever the system takes text.
+inline bool holds_nul(const std::string& program, const std::vector<std::string>& arguments) {
+  if (program.find('\0') != std::string::npos) return true;
+  for (const std::string& argument : arguments) {
+    if (argument.find('\0') != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Process owns a handle to one process: one this program started, or one it
 // opened by id to wait for. The destructor closes the handle and never waits
 // or ends the process, so a started program outlives its Process when the
@@ -28,6 +38,9 @@ class Process {
   // environment, the current folder and the standard handles; no other
   // handle is inherited. The error is that of creating the process (a
   // program that does not exist or is not executable fails here).
+  //
+  // A program or argument holding a NUL, which would end it early, is
+  // refused (EINVAL; ERROR_INVALID_PARAMETER on Windows).
   //
   // Windows: CreateProcessW with `program` as the application name (no
   // search) and a command line quoted by the Windows argument rules (an
@@ -48,7 +61,8 @@ class Process {
   // that text exactly as received (no quoting, no splitting, no change);
   // CreateProcessW with `program` as the application name, this program's
   // own start-up information (GetStartupInfoW, so a requested window state
-  // passes on), no inherited handles, CREATE_UNICODE_ENVIRONMENT only, this
+  // passes on; the standard handles it may name are dropped, as nothing is
+  // inherited), no inherited handles, CREATE_UNICODE_ENVIRONMENT only, this
   // program's environment and current folder.
   [[nodiscard]] static std::expected<Process, int> start_forwarding(
       const std::string& program, const std::string& first_argument,

@@ -18,7 +18,9 @@ namespace zenk::platform {
 //
 // Windows: the command interpreter with a fixed script, run in the file's
 // folder, which CreateProcessW hands over as the current folder:
-//   cmd.exe /V:OFF /S /C "ping -n 3 127.0.0.1 >nul & del /q NAME"
+//   cmd.exe /D /V:OFF /S /C ""SYSTEM\PING.EXE" -n 3 127.0.0.1 >nul & del /f /q NAME"
+// (SYSTEM the system folder; no AutoRun commands, no "ping" from the
+// current folder).
 // Only the file name is in the script, and only a plain one (ASCII letters,
 // digits, '.', '-' and '_', as the update worker's "zenk-updater-<id>.exe"
 // is) is accepted; any other name is refused (false). A folder such as

@@ -91,6 +91,11 @@ const RefusalCase kRefusals[] = {
        fs::copy_file(installer, moved);
        r.write_pending(moved, r.signed_envelope(r.release_payload("1.1.19", moved)));
      }, "installer outside the update folder"},
+    {"installer_name_with_nul", [](UpdateTest& t, const std::string& installer) {
+       auto& r = static_cast<RefusalTest&>(t);
+       r.write_pending(installer + std::string("\0x", 2),
+                       r.signed_envelope(r.release_payload("1.1.19", installer)));
+     }, "installer outside the update folder"},
     {"installer_relative", [](UpdateTest& t, const std::string& installer) {
        auto& r = static_cast<RefusalTest&>(t);
        r.write_pending("zenk-setup.exe", r.signed_envelope(r.release_payload("1.1.19", installer)));

@@ -11,7 +11,9 @@ namespace zenk::platform {
 
 std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noexcept {
   // POSIX never locks a file against other readers, writers or unlinking,
-  // so a plain open already gives the sharing the contract asks for.
+  // so a plain open already gives the sharing the contract asks for. A NUL
+  // would end the name early, so another file would be opened.
+  if (path.find('\0') != std::string::npos) return std::unexpected(EINVAL);
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -44,6 +44,8 @@ constexpr auto kPollStep = std::chrono::milliseconds(10);
 
 std::expected<Process, int> Process::start(const std::string& program,
                                            const std::vector<std::string>& arguments) {
+  // A NUL would end the program's name or an argument early.
+  if (holds_nul(program, arguments)) return std::unexpected(EINVAL);
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));

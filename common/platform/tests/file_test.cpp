@@ -43,10 +43,12 @@ class FileTest : public ::testing::Test {
 constexpr int kMissing = ERROR_FILE_NOT_FOUND;
 constexpr int kFolderOpened = ERROR_ACCESS_DENIED;  // Windows opens no folder as a file
 constexpr int kClosed = ERROR_INVALID_HANDLE;
+constexpr int kNulInName = ERROR_INVALID_NAME;
 #else
 constexpr int kMissing = ENOENT;
 constexpr int kFolderOpened = EISDIR;
 constexpr int kClosed = EBADF;
+constexpr int kNulInName = EINVAL;
 #endif
 
 TEST_F(FileTest, ReadsInPiecesUntilZero) {
@@ -79,6 +81,8 @@ TEST_F(FileTest, StaysReadableAfterAnotherPartyDeletesIt) {
 TEST_F(FileTest, OpenFailuresCarryTheOsCode) {
   EXPECT_EQ(ReadOnlyFile::open((dir_ / "missing").string()).error(), kMissing);
   EXPECT_EQ(ReadOnlyFile::open(dir_.string()).error(), kFolderOpened);
+  // The system would end the name at the NUL and open "f".
+  EXPECT_EQ(ReadOnlyFile::open(write("f", "x") + std::string("\0y", 2)).error(), kNulInName);
 }
 
 TEST_F(FileTest, MovedFromFileIsClosed) {

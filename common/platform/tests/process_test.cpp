@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,20 @@ TEST_F(ProcessTest, ExitCodesAndTimedWaits) {
 }
 
 #endif
+
+TEST_F(ProcessTest, NulInProgramOrArgumentIsRefused) {
+#if defined(_WIN32)
+  const std::string program = kProbe;
+  constexpr int kRefused = ERROR_INVALID_PARAMETER;
+#else
+  const std::string program = "/bin/sh";
+  constexpr int kRefused = EINVAL;
+#endif
+  // The system would take "program<NUL>x" as the program and drop what
+  // follows a NUL in an argument (on Windows: the rest of the command line).
+  EXPECT_EQ(Process::start(program + std::string("\0x", 2), {}).error(), kRefused);
+  EXPECT_EQ(Process::start(program, {"a", std::string("b\0c", 3)}).error(), kRefused);
+}
 
 TEST_F(ProcessTest, ListsOwnImage) {
   const auto self = executable_path();

@@ -15,6 +15,8 @@ HANDLE as_handle(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE
 }  // namespace
 
 std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noexcept {
+  // A NUL would end the name early, so another file would be opened.
+  if (path.find('\0') != std::string::npos) return std::unexpected(static_cast<int>(ERROR_INVALID_NAME));
   std::wstring wide;
   try {
     wide = win32::widen(path);

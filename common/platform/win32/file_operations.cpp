@@ -86,7 +86,13 @@ std::expected<void, int> create_folders(const std::string& path) noexcept {
       const std::wstring prefix = wide.substr(0, i);
       if (!::CreateDirectoryW(prefix.c_str(), nullptr) &&
           ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        return last_error();
+        // Some shares and redirected folders answer an existing folder with
+        // another error (access denied); a folder that is there will do.
+        const DWORD error = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(prefix.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+          return std::unexpected(static_cast<int>(error));
+        }
       }
     }
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());

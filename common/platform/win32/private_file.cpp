@@ -64,6 +64,9 @@ std::expected<void, int> write_new_private_file(const std::string& path,
     SECURITY_DESCRIPTOR descriptor{};
     if (!::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
         !::SetSecurityDescriptorDacl(&descriptor, TRUE, acl.get(), FALSE) ||
+        // The user owns it, also in an elevated process, whose default
+        // owner would be the Administrators group.
+        !::SetSecurityDescriptorOwner(&descriptor, sid->data(), FALSE) ||
         !::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
       return std::unexpected(win32::last_error());
     }

@@ -27,6 +27,8 @@ constexpr DWORD kImagePathUnits = 1024;
 
 std::expected<Process, int> Process::start(const std::string& program,
                                            const std::vector<std::string>& arguments) {
+  // A NUL would end the program's name or the whole command line early.
+  if (holds_nul(program, arguments)) return std::unexpected(static_cast<int>(ERROR_INVALID_PARAMETER));
   const std::wstring application = win32::widen(program);
   std::wstring line = win32::command_line(application, arguments);
   auto inherited = win32::InheritedStandardHandles::make(
@@ -57,6 +59,14 @@ std::expected<Process, int> Process::start_forwarding(const std::string& program
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   ::GetStartupInfoW(&startup);
+  // Nothing is inherited, so standard handles named in our own start-up
+  // information would be numbers without an object in the new process (or
+  // with some unrelated one later), and so would the C runtime's table of
+  // inherited descriptors: only the window settings pass on.
+  startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nullptr;
+  startup.cbReserved2 = 0;
+  startup.lpReserved2 = nullptr;
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
                         CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &started)) {

@@ -33,12 +33,17 @@ bool start_self_delete(const std::string& path) {
     wchar_t system[MAX_PATH];
     const UINT n = ::GetSystemDirectoryW(system, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return false;
-    const std::wstring cmd = std::wstring(system, n) + L"\\cmd.exe";
+    const std::wstring system_folder(system, n);
+    const std::wstring cmd = system_folder + L"\\cmd.exe";
     // The script is a constant apart from the plain file name: the folder
     // is the interpreter's current folder, handed over by CreateProcessW,
-    // and never part of the text that cmd parses and expands.
-    std::wstring line = L"\"" + cmd + L"\" /V:OFF /S /C \"ping -n 3 127.0.0.1 >nul & del /q " +
-                        name + L"\"";
+    // and never part of the text that cmd parses and expands. /D keeps the
+    // user's AutoRun commands (which could change the folder) from running
+    // first; ping is named by its full path, because cmd would look for a
+    // "ping" in its current folder, the temp folder, before the system
+    // one. /F deletes the copy even when it kept a read-only attribute.
+    std::wstring line = L"\"" + cmd + L"\" /D /V:OFF /S /C \"\"" + system_folder +
+                        L"\\PING.EXE\" -n 3 127.0.0.1 >nul & del /f /q " + name + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};

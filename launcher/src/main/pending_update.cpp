@@ -44,6 +44,9 @@ void delete_pending(const std::string& folder) {
 }  // namespace
 
 bool installer_in_folder(std::string_view installer, std::string_view folder) {
+  // The system would end the name at a NUL: "setup.exe<NUL>x" names
+  // setup.exe to a file check, and ends a command line there.
+  if (installer.find('\0') != std::string_view::npos) return false;
   auto file = components(installer);
   if (file.empty() || file.back() == "/") return false;
   file.pop_back();
