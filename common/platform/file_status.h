@@ -20,7 +20,8 @@ struct FileStatus {
 };
 
 // file_status reads the metadata of the file at `path` (UTF-8), following
-// symbolic links, as GetFileAttributesExW does. Errors are OS error codes
+// symbolic links (stat; on Windows the metadata of the opened path, since
+// GetFileAttributesExW would describe a link itself). Errors are OS error codes
 // for os_error_text() (a missing file, a dangling link, no access).
 [[nodiscard]] std::expected<FileStatus, int> file_status(const std::string& path) noexcept;
 
