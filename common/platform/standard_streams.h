@@ -20,7 +20,9 @@ void use_binary_standard_streams() noexcept;
 // read_standard_input reads at most out.size() bytes straight from standard
 // input, with no buffer in between, so nothing past what the caller asks for
 // is ever taken from the stream. Returns how many bytes it wrote to `out`:
-// at least one, or 0 at the end of the input (or for an empty `out`).
+// at least one, or 0 at the end of the input (or for an empty `out`). A
+// message of a message-mode pipe (Windows) is read over as many calls as it
+// takes, like any other stream.
 // Interrupted reads are retried. Errors are OS error codes.
 [[nodiscard]] std::expected<std::size_t, int> read_standard_input(
     std::span<std::uint8_t> out) noexcept;

@@ -32,6 +32,10 @@ std::expected<std::size_t, int> read_standard_input(std::span<std::uint8_t> out)
   const DWORD want = static_cast<DWORD>(std::min(out.size(), kMaxPiece));
   if (!::ReadFile(input, out.data(), want, &n, nullptr)) {
     const DWORD error = ::GetLastError();
+    // A message-mode pipe fails a read that is smaller than the message, yet
+    // fills the buffer: those bytes are read, the rest of the message waits
+    // for the next read.
+    if (error == ERROR_MORE_DATA && n > 0) return static_cast<std::size_t>(n);
     // A pipe whose writers have all closed it reports its end this way.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
     return std::unexpected(static_cast<int>(error));

@@ -240,6 +240,31 @@ TEST_F(HostbridgeTest, ReaderGoneEndsWithFailureAndNoReply) {
   EXPECT_EQ(result->error, "Error: Failed to write reply: " + kReaderGone + "\nstatus 1\n");
 }
 
+TEST_F(HostbridgeTest, MessageModeInputPipeIsReadInPieces) {
+#if defined(_WIN32)
+  // A browser may hand the host a message-mode named pipe whose one message
+  // is the whole frame. A read smaller than the message fails with
+  // ERROR_MORE_DATA although it filled the buffer: the length prefix (and a
+  // body followed by more bytes) must count as read, not as a read error.
+  // The runner writes its input as one message and reports the status.
+  const std::string version_reply =
+      std::string("\x1f\0\0\0", 4) + R"({"message":"1","result_code":0})";
+  for (const std::string& message :
+       {frame(kGetVersion), frame(kGetVersion) + frame(kGetVersion)}) {
+    SCOPED_TRACE(message.size());
+    platform::CapturedRunOptions options;
+    options.environment = {{"XDG_CONFIG_HOME", config_}};
+    const auto result = platform::run_captured(ZENK_MESSAGE_PIPE_RUN, {host_}, message, options);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->exit_code, 0u);
+    EXPECT_EQ(result->output, version_reply);
+    EXPECT_EQ(result->error, "status 0\n");
+  }
+#else
+  GTEST_SKIP() << "POSIX pipes are byte streams; message-mode pipes are a Windows kind";
+#endif
+}
+
 // --- Launch commands -------------------------------------------------------
 
 struct LaunchCase {
