@@ -233,7 +233,7 @@ TEST_F(HostbridgeTest, ReaderGoneEndsWithFailureAndNoReply) {
   platform::CapturedRunOptions options;
   options.environment = {{"XDG_CONFIG_HOME", config_}};
   const auto result =
-      platform::run_captured(ZENK_READER_GONE_RUN, {host_}, frame(kGetVersion), options);
+      platform::run_captured(ZENK_STREAM_RUN, {"reader-gone", host_}, frame(kGetVersion), options);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->exit_code, 0u);
   EXPECT_EQ(result->output, "");
@@ -254,7 +254,8 @@ TEST_F(HostbridgeTest, MessageModeInputPipeIsReadInPieces) {
     SCOPED_TRACE(message.size());
     platform::CapturedRunOptions options;
     options.environment = {{"XDG_CONFIG_HOME", config_}};
-    const auto result = platform::run_captured(ZENK_MESSAGE_PIPE_RUN, {host_}, message, options);
+    const auto result =
+        platform::run_captured(ZENK_STREAM_RUN, {"message-pipe", host_}, message, options);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exit_code, 0u);
     EXPECT_EQ(result->output, version_reply);

@@ -1,31 +1,64 @@
-// A Windows program for tests of programs whose standard input may be a
-// message-mode named pipe, as a browser hands one to the programs it starts:
+// A program for tests of programs whose standard streams are pipes of the
+// awkward kinds that real callers hand over:
 //
-//   message_pipe_run PROGRAM ARGS...
+//   stream_run reader-gone PROGRAM ARGS...
+//     runs PROGRAM with the write end of a pipe whose read end is closed as
+//     its standard output, so its first write there fails;
+//   stream_run message-pipe PROGRAM ARGS...   (Windows)
+//     reads all of its own standard input, writes it as ONE message into a
+//     new message-mode named pipe (as a browser hands one over) and runs
+//     PROGRAM with the pipe's client end, in message read mode, as its
+//     standard input.
 //
-// reads all of its own standard input, writes it as ONE message into a new
-// message-mode named pipe, and runs PROGRAM with ARGS with the pipe's client
-// end (in message read mode) as its standard input; standard output and
-// error are this program's own, so whatever PROGRAM writes passes through.
-// Once PROGRAM has ended it writes "status N" and a line feed to standard
-// error and exits with 0. It exits with 70 when it cannot set this up.
-#include <windows.h>
-
+// The other standard streams are this program's own, so what PROGRAM writes
+// there passes through. Once PROGRAM has ended this program writes
+// "status N" and a line feed to standard error and exits with 0; it exits
+// with 70 when it cannot set this up.
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "common/platform/win32/unique_handle.h"
+#else
+#include <unistd.h>
+#endif
 
 #include "common/platform/command_line.h"
 #include "common/platform/process.h"
 #include "common/platform/standard_streams.h"
-#include "common/platform/win32/unique_handle.h"
 
 namespace {
 
+constexpr int kSetupFailed = 70;
+
+// Makes the write end of a pipe without a reader this program's standard
+// output, which the program it starts inherits.
+bool use_readerless_pipe_as_output() {
+#if defined(_WIN32)
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!::CreatePipe(&read_end, &write_end, nullptr, 0)) return false;
+  ::CloseHandle(read_end);
+  // The platform layer hands the current standard handles on as
+  // inheritable duplicates; this one stays open here until the end.
+  return ::SetStdHandle(STD_OUTPUT_HANDLE, write_end) != FALSE;
+#else
+  int ends[2];
+  if (::pipe(ends) != 0) return false;
+  ::close(ends[0]);
+  const bool moved = ::dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO;
+  ::close(ends[1]);
+  return moved;
+#endif
+}
+
+#if defined(_WIN32)
+
 using zenk::platform::win32::UniqueHandle;
 
-constexpr int kSetupFailed = 70;
 constexpr DWORD kPipeBuffer = 1 << 16;
 
 bool read_all_input(std::string& out) {
@@ -47,7 +80,7 @@ struct MessagePipe {
 };
 
 bool make_message_pipe(const std::string& message, MessagePipe& pipe) {
-  const std::wstring name = L"\\\\.\\pipe\\zenk-message-pipe-run-" +
+  const std::wstring name = L"\\\\.\\pipe\\zenk-stream-run-" +
                             std::to_wstring(::GetCurrentProcessId()) + L"-" +
                             std::to_wstring(::GetTickCount64());
   // Not inheritable: only the client end reaches the program, as the
@@ -72,20 +105,33 @@ bool make_message_pipe(const std::string& message, MessagePipe& pipe) {
          written == message.size();
 }
 
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = zenk::platform::program_arguments(argc, argv);
-  if (args.empty()) return kSetupFailed;
-  const std::string program = args.front();
-  args.erase(args.begin());
-  std::string message;
-  if (!read_all_input(message)) return kSetupFailed;
-  MessagePipe pipe;
-  if (!make_message_pipe(message, pipe)) return kSetupFailed;
-  // The platform layer hands the current standard handles on as inheritable
-  // duplicates; this one stays open here until the end.
-  if (!::SetStdHandle(STD_INPUT_HANDLE, pipe.client.get())) return kSetupFailed;
+  if (args.size() < 2) return kSetupFailed;
+  const std::string mode = args[0];
+  const std::string program = args[1];
+  args.erase(args.begin(), args.begin() + 2);
+
+#if defined(_WIN32)
+  MessagePipe pipe;  // kept open until the program has ended
+#endif
+  if (mode == "reader-gone") {
+    if (!use_readerless_pipe_as_output()) return kSetupFailed;
+#if defined(_WIN32)
+  } else if (mode == "message-pipe") {
+    std::string message;
+    if (!read_all_input(message) || !make_message_pipe(message, pipe)) return kSetupFailed;
+    // Handed on as an inheritable duplicate, like every standard handle.
+    if (!::SetStdHandle(STD_INPUT_HANDLE, pipe.client.get())) return kSetupFailed;
+#endif
+  } else {
+    return kSetupFailed;
+  }
+
   auto started = zenk::platform::Process::start(program, args);
   if (!started || !started->wait().value_or(false)) return kSetupFailed;
   const auto status = started->exit_code();
