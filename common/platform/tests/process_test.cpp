@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,30 +61,6 @@ TEST_F(ProcessTest, ArgumentsArriveUnchanged) {
   std::string expected;
   for (const auto& a : args) expected += a + "|";
   EXPECT_EQ(slurp(out), expected);
-}
-
-TEST_F(ProcessTest, ExitCodesAndTimedWaits) {
-  auto fails = Process::start(kProbe, {"exit", "7"});
-  ASSERT_TRUE(fails.has_value());
-  EXPECT_EQ(fails->wait(), true);
-  EXPECT_EQ(*fails->exit_code(), 7u);
-
-  auto slow = Process::start(kProbe, {"sleep", "1000"});
-  ASSERT_TRUE(slow.has_value());
-  EXPECT_EQ(slow->wait(milliseconds(50)), false);
-  EXPECT_FALSE(slow->exit_code().has_value());
-  // Another handle opened by id (SYNCHRONIZE) waits for the same process.
-  auto opened = Process::open(slow->id());
-  ASSERT_TRUE(opened.has_value());
-  EXPECT_EQ(opened->wait(milliseconds(5000)), true);
-  EXPECT_FALSE(opened->exit_code().has_value());  // not ours to collect
-  EXPECT_EQ(slow->wait(), true);
-  EXPECT_EQ(*slow->exit_code(), 0u);
-
-  EXPECT_FALSE(Process::open(0).has_value());
-  const auto missing = Process::start((dir_ / "no-such-program.exe").string(), {});
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), static_cast<int>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(ProcessTest, ForwardedTextArrivesAsReceived) {
@@ -142,17 +119,27 @@ TEST_F(ProcessTest, ArgumentsArriveUnparsed) {
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 }
 
+#endif
+
 TEST_F(ProcessTest, ExitCodesAndTimedWaits) {
-  auto fails = Process::start("/bin/sh", {"-c", "exit 7"});
+#if defined(_WIN32)
+  const std::string program = kProbe;
+  const std::vector<std::string> exit_7 = {"exit", "7"}, sleep_1s = {"sleep", "1000"};
+#else
+  const std::string program = "/bin/sh";
+  const std::vector<std::string> exit_7 = {"-c", "exit 7"}, sleep_1s = {"-c", "sleep 1"};
+#endif
+  auto fails = Process::start(program, exit_7);
   ASSERT_TRUE(fails.has_value());
   EXPECT_EQ(fails->wait(), true);
   EXPECT_EQ(*fails->exit_code(), 7u);
 
-  auto slow = Process::start("/bin/sh", {"-c", "sleep 1"});
+  auto slow = Process::start(program, sleep_1s);
   ASSERT_TRUE(slow.has_value());
   EXPECT_EQ(slow->wait(milliseconds(50)), false);
   EXPECT_FALSE(slow->exit_code().has_value());
-  // Another handle opened by id waits for the same process.
+  // Another handle opened by id (SYNCHRONIZE on Windows) waits for the same
+  // process.
   auto opened = Process::open(slow->id());
   ASSERT_TRUE(opened.has_value());
   EXPECT_EQ(opened->wait(milliseconds(5000)), true);
@@ -161,10 +148,14 @@ TEST_F(ProcessTest, ExitCodesAndTimedWaits) {
   EXPECT_EQ(*slow->exit_code(), 0u);
 
   EXPECT_FALSE(Process::open(0).has_value());
+#if defined(_WIN32)
+  const auto missing = Process::start((dir_ / "no-such-program.exe").string(), {});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), static_cast<int>(ERROR_FILE_NOT_FOUND));
+#else
   EXPECT_FALSE(Process::start((dir_ / "no-such-program").string(), {}).has_value());
-}
-
 #endif
+}
 
 TEST_F(ProcessTest, NulInProgramOrArgumentIsRefused) {
 #if defined(_WIN32)
