@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/pair_reporter.h"
-#include "common/platform/captured_run.h"
+#include "testing/support/captured_run.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string frame(std::string_view body) {
 
 void BM_TrivialStaticProgram(benchmark::State& state) {
   for (auto _ : state) {
-    auto run = zenk::platform::run_captured(ZENK_TRIVIAL_PROGRAM, {}, "");
+    auto run = zenk::testing::run_captured(ZENK_TRIVIAL_PROGRAM, {}, "");
     if (!run || run->exit_code != 0) state.SkipWithError("the trivial program failed");
   }
 }
@@ -31,7 +31,7 @@ void BM_HostGetVersionRoundTrip(benchmark::State& state) {
   const std::string request = frame(R"({"command":"GetVersion","data":{}})");
   const std::string reply = frame(R"({"message":"1","result_code":0})");
   for (auto _ : state) {
-    auto run = zenk::platform::run_captured(ZENK_HOSTBRIDGE_PROGRAM, {}, request);
+    auto run = zenk::testing::run_captured(ZENK_HOSTBRIDGE_PROGRAM, {}, request);
     if (!run || run->exit_code != 0 || run->output != reply) {
       state.SkipWithError("the host did not answer");
     }

@@ -28,8 +28,8 @@
 #include "bench/run_timing.h"
 #include "bench/synthetic_install.h"
 #include "common/platform/temp_folder.h"
-#include "vault/src/update/integrity_check.h"
-#include "vault/src/update/integrity_hash.h"
+#include "vault/src/update/integrity/integrity_check.h"
+#include "vault/src/update/integrity/integrity_hash.h"
 
 namespace {
 

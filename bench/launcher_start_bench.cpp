@@ -18,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/pair_reporter.h"
-#include "common/platform/captured_run.h"
+#include "testing/support/captured_run.h"
 #include "common/platform/temp_folder.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
@@ -31,7 +31,7 @@ std::string g_launcher;  // the installed launcher, set by main
 
 void BM_TrivialStaticProgram(benchmark::State& state) {
   for (auto _ : state) {
-    auto run = zenk::platform::run_captured(ZENK_TRIVIAL_PROGRAM, {}, "");
+    auto run = zenk::testing::run_captured(ZENK_TRIVIAL_PROGRAM, {}, "");
     if (!run || run->exit_code != 0) state.SkipWithError("the trivial program failed");
   }
 }
@@ -39,7 +39,7 @@ BENCHMARK(BM_TrivialStaticProgram)->Unit(benchmark::kMicrosecond)->UseRealTime()
 
 void BM_LauncherVerifiesSmallInstallation(benchmark::State& state) {
   for (auto _ : state) {
-    auto run = zenk::platform::run_captured(g_launcher, {"--zenk-verify-install"}, "");
+    auto run = zenk::testing::run_captured(g_launcher, {"--zenk-verify-install"}, "");
     if (!run || run->exit_code != 0 || !run->output.empty()) {
       state.SkipWithError("the installation did not verify");
     }

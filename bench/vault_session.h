@@ -17,34 +17,15 @@
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/clock.h"
-#include "common/platform/device_key/device_key.h"
+#include "common/device_key/device_key.h"
 #include "testing/support/call_text.h"
+#include "testing/support/fake_device_key.h"
 #include "vault/src/totp/totp.h"
 
 namespace zenk::bench {
 
 inline constexpr std::uint64_t kSessionNow = 1'750'000'020;  // the start of a TOTP step
 inline constexpr char kSessionPassword[] = "correct horse battery staple";
-
-// The device key in the clear after the entropy: for timing only.
-class PlainProvider final : public platform::DeviceKeyProvider {
- public:
-  std::expected<std::vector<std::uint8_t>, platform::DeviceError> wrap(
-      std::span<const std::uint8_t> key, std::span<const std::uint8_t> entropy) const override {
-    std::vector<std::uint8_t> blob(entropy.begin(), entropy.end());
-    blob.insert(blob.end(), key.begin(), key.end());
-    return blob;
-  }
-  std::expected<crypto::SecretBytes, platform::DeviceError> unwrap(
-      std::span<const std::uint8_t> blob, std::span<const std::uint8_t> entropy) const override {
-    if (blob.size() != entropy.size() + platform::kDeviceKeyBytes ||
-        !std::equal(entropy.begin(), entropy.end(), blob.begin())) {
-      return std::unexpected(platform::DeviceError{std::string(platform::kDeviceKeyNotOpened)});
-    }
-    return crypto::SecretBytes(blob.subspan(entropy.size()));
-  }
-  std::string_view kind() const noexcept override { return platform::kDeviceKeyKind; }
-};
 
 inline std::string call(std::string_view request) { return zenk::testing::call_text(request); }
 
@@ -83,7 +64,7 @@ inline std::string code_for(std::string_view uri, std::uint64_t step) {
 // enrolment with the next step's code; the vault is left unlocked), or ""
 // when enrolment failed.
 inline std::string enrolled_unlock_request() {
-  static const PlainProvider provider;
+  static const zenk::testing::FakeDeviceKeyProvider provider;
   platform::set_device_key_provider_for_testing(&provider);
   platform::set_clock_for_testing(+[]() noexcept { return kSessionNow; });
   const std::string uri =

@@ -30,7 +30,7 @@
 #include "bench/bench_line.h"
 #include "bench/run_timing.h"
 #include "bench/synthetic_install.h"
-#include "common/platform/captured_run.h"
+#include "testing/support/captured_run.h"
 #include "common/platform/temp_folder.h"
 
 namespace {
@@ -45,9 +45,9 @@ constexpr const char* kWine = ZENK_WINE_RUNNER;
 
 // The "unlock_seconds=" value that unlock_bench prints, or 0.
 double unlock_seconds(const std::string& program, std::vector<std::string> args) {
-  zenk::platform::CapturedRunOptions options;
+  zenk::testing::CapturedRunOptions options;
   options.limit = std::chrono::minutes(10);
-  auto run = zenk::platform::run_captured(program, args, "", options);
+  auto run = zenk::testing::run_captured(program, args, "", options);
   if (!run || run->exit_code != 0) {
     std::fprintf(stderr, "wine_rows_bench: %s failed:\n%s\n", program.c_str(),
                  run ? run->error.c_str() : "");

@@ -13,8 +13,6 @@
 namespace zenk::fuzz {
 namespace {
 
-constexpr std::array<std::uint8_t, 4> kWrapTag = {'f', 'z', 'k', '1'};
-
 std::array<std::uint8_t, 32> filled(std::uint8_t byte) {
   std::array<std::uint8_t, 32> bytes{};
   bytes.fill(byte);
@@ -23,8 +21,8 @@ std::array<std::uint8_t, 32> filled(std::uint8_t byte) {
 
 std::uint64_t fixed_now() noexcept { return kFixedNow; }
 
-const FixedDeviceKeyProvider& fixed_provider() {
-  static const FixedDeviceKeyProvider provider;
+const testing::FakeDeviceKeyProvider& fixed_provider() {
+  static const testing::FakeDeviceKeyProvider provider;
   return provider;
 }
 
@@ -32,30 +30,6 @@ const FixedDeviceKeyProvider& fixed_provider() {
 [[noreturn]] void harness_broken() { std::abort(); }
 
 }  // namespace
-
-std::expected<std::vector<std::uint8_t>, platform::DeviceError> FixedDeviceKeyProvider::wrap(
-    std::span<const std::uint8_t> key, std::span<const std::uint8_t> entropy) const {
-  std::vector<std::uint8_t> blob(kWrapTag.begin(), kWrapTag.end());
-  blob.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(entropy.size(), 255)));
-  blob.insert(blob.end(), entropy.begin(), entropy.begin() + blob.back());
-  blob.insert(blob.end(), key.begin(), key.end());
-  return blob;
-}
-
-std::expected<crypto::SecretBytes, platform::DeviceError> FixedDeviceKeyProvider::unwrap(
-    std::span<const std::uint8_t> blob, std::span<const std::uint8_t> entropy) const {
-  const std::size_t head = kWrapTag.size() + 1;
-  if (blob.size() < head || !std::equal(kWrapTag.begin(), kWrapTag.end(), blob.begin()) ||
-      blob[kWrapTag.size()] != entropy.size() || blob.size() < head + entropy.size() ||
-      !std::equal(entropy.begin(), entropy.end(), blob.begin() + head)) {
-    return std::unexpected(platform::DeviceError{std::string(platform::kDeviceKeyNotOpened)});
-  }
-  crypto::SecretBytes key(blob.subspan(head + entropy.size()));
-  if (key.size() != platform::kDeviceKeyBytes) {
-    return std::unexpected(platform::DeviceError{std::string(platform::kDeviceKeyWrongSize)});
-  }
-  return key;
-}
 
 void install_fixed_seams() {
   platform::set_device_key_provider_for_testing(&fixed_provider());

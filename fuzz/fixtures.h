@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "common/crypto/secret_bytes.h"
-#include "common/platform/device_key/device_key.h"
+#include "common/device_key/device_key.h"
+#include "testing/support/fake_device_key.h"
 #include "common/platform/wipe.h"
 #include "vault/src/vault/pending_enrolment.h"
 #include "vault/src/vault/unlocked_vault.h"
@@ -23,20 +24,6 @@ namespace zenk::fuzz {
 
 // The time every target sees: a fixed moment in 2026.
 inline constexpr std::uint64_t kFixedNow = 1'780'000'000;
-
-// FixedDeviceKeyProvider "wraps" a key as a tag, the entropy's length and
-// bytes, then the key; unwrap gives the key back only for the same entropy.
-// It keeps the provider's contract (messages, sizes) without a master key
-// file, so the fuzzer can also build blobs that open.
-class FixedDeviceKeyProvider final : public platform::DeviceKeyProvider {
- public:
-  std::expected<std::vector<std::uint8_t>, platform::DeviceError> wrap(
-      std::span<const std::uint8_t> key,
-      std::span<const std::uint8_t> entropy) const override;
-  std::expected<crypto::SecretBytes, platform::DeviceError> unwrap(
-      std::span<const std::uint8_t> blob, std::span<const std::uint8_t> entropy) const override;
-  std::string_view kind() const noexcept override { return platform::kDeviceKeyKind; }
-};
 
 // Installs the fixed provider and the fixed clock for the whole process.
 void install_fixed_seams();

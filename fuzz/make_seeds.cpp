@@ -25,8 +25,8 @@
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/ffi/call_frame.h"
 #include "vault/src/totp/totp.h"
-#include "vault/src/update/sealed_state.h"
-#include "vault/src/update/update_state.h"
+#include "vault/src/update/operations/sealed_state.h"
+#include "vault/src/update/operations/update_state.h"
 #include "vault/src/vault/records.h"
 
 namespace {
@@ -315,7 +315,7 @@ void make_vault_seeds(Seeds& seeds, const std::vector<std::string>& envelopes) {
 }
 
 void make_update_state_seeds(Seeds& seeds) {
-  const zenk::fuzz::FixedDeviceKeyProvider provider;
+  const zenk::testing::FakeDeviceKeyProvider provider;
   using zenk::update::State;
   State fresh = zenk::update::new_update_state(zenk::fuzz::kFixedNow, zenk::update::FreshState::kNew);
   State full = fresh;

@@ -16,9 +16,9 @@
 #include "fuzz/scratch_file.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
-#include "vault/src/update/integrity_check.h"
-#include "vault/src/update/integrity_walk.h"
-#include "vault/src/update/version.h"
+#include "vault/src/update/integrity/integrity_check.h"
+#include "vault/src/update/integrity/integrity_walk.h"
+#include "vault/src/update/trust/version.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/codec/utf8.h"
 #include "common/url/internal.h"
 #include "common/url/url.h"
 
@@ -54,7 +55,7 @@ std::expected<void, UrlError> append_domain_to_ascii(std::string& out, std::stri
     for (unsigned char c : domain) out.push_back(static_cast<char>(ascii_lower(c)));
   } else {
     // Ill-formed UTF-8 decodes to U+FFFD, which UTS #46 disallows.
-    if (!is_valid_utf8(domain)) return std::unexpected(UrlError::kInvalidIdn);
+    if (!codec::is_valid_utf8(domain)) return std::unexpected(UrlError::kInvalidIdn);
     if (auto done = append_idna_to_ascii(out, domain); !done) return done;
     if (out.size() == start) return std::unexpected(UrlError::kInvalidIdn);
   }

@@ -96,9 +96,6 @@ inline void append_encoded(std::string& out, std::string_view in, const ByteSet&
   for (unsigned char c : in) append_encoded(out, c, set);
 }
 
-// True when `in` is well-formed UTF-8 (no surrogates, no overlong forms).
-[[nodiscard]] bool is_valid_utf8(std::string_view in) noexcept;
-
 // `in` with each ill-formed UTF-8 sequence replaced by U+FFFD, as the
 // Encoding standard's UTF-8 decoder does (maximal subparts).
 [[nodiscard]] std::string replace_invalid_utf8(std::string_view in);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/codec/utf8.h"
 #include "common/url/internal.h"
 #include "common/url/url.h"
 
@@ -82,7 +83,7 @@ class UrlBuilder {
       has_tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
       has_non_ascii |= c >= 0x80;
     }
-    if (!has_tab_or_newline && (!has_non_ascii || internal::is_valid_utf8(input))) {
+    if (!has_tab_or_newline && (!has_non_ascii || codec::is_valid_utf8(input))) {
       in_ = input;
       return;
     }

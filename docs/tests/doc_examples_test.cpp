@@ -29,7 +29,7 @@
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/ffi/call_frame.h"
 #include "vault/src/totp/totp.h"
-#include "vault/tests/vault_test_support.h"
+#include "testing/support/vault_calls.h"
 
 namespace zenk::docs {
 namespace {

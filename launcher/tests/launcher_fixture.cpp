@@ -140,7 +140,7 @@ RunResult LauncherTest::run(const std::vector<std::string>& args, const std::str
   // The standard handles go to files, so the run ends with the launcher
   // (not with the engine or update worker it leaves holding them); its
   // message boxes are answered and reported in the POSIX form.
-  platform::CapturedRunOptions options;
+  zenk::testing::CapturedRunOptions options;
   options.output_file = out;
   options.error_file = err;
   options.limit = std::chrono::minutes(3);

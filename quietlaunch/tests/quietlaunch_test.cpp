@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/captured_run.h"
+#include "testing/support/captured_run.h"
 #include "common/platform/path.h"
 #include "common/platform/system_message.h"
 #include "testing/fake_engine/engine_folder.h"
@@ -58,16 +58,16 @@ std::string folder_of_length(const std::string& base, std::size_t length) {
   return path;
 }
 
-platform::CapturedRun run(const std::string& program, const std::vector<std::string>& arguments,
+zenk::testing::CapturedRun run(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& working_folder = {}) {
-  platform::CapturedRunOptions options;
+  zenk::testing::CapturedRunOptions options;
   options.working_folder = working_folder;
   options.environment = {{"ZENK_FAKE_ENGINE_RECORD", "ZENK_TEST_MARK"},
                          {"ZENK_TEST_MARK", "inherited"}};
   const EngineFolder scratch;
   auto result = ::zenk::testing::run_answering_boxes(program, arguments, "", options, scratch.path());
   EXPECT_TRUE(result.has_value());
-  return result.value_or(platform::CapturedRun{});
+  return result.value_or(zenk::testing::CapturedRun{});
 }
 
 struct ArgumentsCase {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/platform/captured_run.h"
+#include "testing/support/captured_run.h"
 #include "common/platform/process.h"
 #include "common/platform/whole_file.h"
 #include "common/platform/file_operations.h"
@@ -72,12 +72,12 @@ inline std::string as_error_lines(const std::string& records) {
 
 }  // namespace answered_run_detail
 
-// run_answering_boxes is platform::run_captured, with message boxes
+// run_answering_boxes is zenk::testing::run_captured, with message boxes
 // answered and reported on Windows as described above. `scratch` is a
 // folder for the observer's files.
-inline std::expected<platform::CapturedRun, int> run_answering_boxes(
+inline std::expected<zenk::testing::CapturedRun, int> run_answering_boxes(
     const std::string& program, const std::vector<std::string>& arguments, std::string_view input,
-    const platform::CapturedRunOptions& options, const std::string& scratch) {
+    const zenk::testing::CapturedRunOptions& options, const std::string& scratch) {
 #if defined(_WIN32)
   const std::string records = scratch + "\\message-boxes.txt";
   const std::string stop = scratch + "\\message-boxes.stop";
@@ -87,14 +87,14 @@ inline std::expected<platform::CapturedRun, int> run_answering_boxes(
       ZENK_MESSAGE_BOX_OBSERVER,
       {records, stop, std::to_string(platform::current_process_id())});
   if (!observer) return std::unexpected(observer.error());
-  auto run = platform::run_captured(program, arguments, input, options);
+  auto run = zenk::testing::run_captured(program, arguments, input, options);
   (void)platform::write_whole_file(stop, "");
   (void)observer->wait(std::chrono::seconds(20));
   if (run) run->error += answered_run_detail::as_error_lines(platform::read_whole_file(records).value_or(""));
   return run;
 #else
   (void)scratch;
-  return platform::run_captured(program, arguments, input, options);
+  return zenk::testing::run_captured(program, arguments, input, options);
 #endif
 }
 

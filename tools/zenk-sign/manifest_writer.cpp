@@ -7,10 +7,10 @@
 #include "common/platform/path.h"
 #include "common/platform/whole_file.h"
 #include "tools/zenk-sign/envelope_writer.h"
-#include "vault/src/update/integrity_check.h"
-#include "vault/src/update/integrity_hash.h"
-#include "vault/src/update/integrity_walk.h"
-#include "vault/src/update/version.h"
+#include "vault/src/update/integrity/integrity_check.h"
+#include "vault/src/update/integrity/integrity_hash.h"
+#include "vault/src/update/integrity/integrity_walk.h"
+#include "vault/src/update/trust/version.h"
 
 namespace zenk::sign {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/tests/vault_library.h"
+#include "testing/support/vault_library.h"
 
 namespace zenk::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "common/platform/clock.h"
 #include "testing/support/call_text.h"
 #include "vault/src/ffi/call_frame.h"
-#include "vault/tests/vault_test_support.h"
+#include "testing/support/vault_calls.h"
 
 namespace zenk::testing {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/codec/base64.h"
-#include "common/platform/device_key/device_key.h"
+#include "common/device_key/device_key.h"
 #include "vault/tests/core_vault_fixture.h"
 
 namespace zenk::testing {

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/clock.h"
-#include "vault/tests/vault_library.h"
-#include "vault/tests/vault_test_support.h"
+#include "testing/support/vault_library.h"
+#include "testing/support/vault_calls.h"
 
 namespace zenk::testing {
 namespace {

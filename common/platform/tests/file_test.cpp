@@ -9,6 +9,7 @@
 
 #include "common/platform/file.h"
 #include "common/platform/private_file.h"
+#include "testing/support/wine_detection.h"
 #include "testing/support/temp_home.h"
 
 #if defined(_WIN32)
@@ -112,12 +113,6 @@ TEST_F(FileTest, OpensWhileOthersHoldItSharedButNotWhenHeldExclusively) {
   ::CloseHandle(locker);
 }
 
-// Wine marks its own ntdll with this export.
-bool running_under_wine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 TEST_F(FileTest, PrivateFileNeverReplacesAnything) {
   const std::string path = (dir_ / "secret").string();
   const std::vector<std::uint8_t> bytes{1, 2, 3};
@@ -134,7 +129,7 @@ TEST_F(FileTest, PrivateFileNeverReplacesAnything) {
 // descriptor on files (it reports one made from the Unix mode bits), so
 // only a real Windows machine can show that the file is the owner's alone.
 TEST_F(FileTest, PrivateFileIsOwnerOnly) {
-  if (running_under_wine()) {
+  if (testing::running_under_wine()) {
     GTEST_SKIP() << "Wine keeps no security descriptor on files: only a real Windows machine "
                     "shows the owner-only DACL";
   }

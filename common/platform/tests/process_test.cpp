@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/captured_run.h"
+#include "testing/support/captured_run.h"
 #include "common/platform/env.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/process.h"
@@ -25,6 +25,8 @@ namespace zenk::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CapturedRunOptions;
+using testing::run_captured;
 using std::chrono::milliseconds;
 
 std::string slurp(const fs::path& p) {

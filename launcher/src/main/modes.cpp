@@ -16,8 +16,8 @@
 #include "launcher/src/main/pending_update.h"
 #include "launcher/src/main/profile.h"
 #include "launcher/src/main/update_worker.h"
-#include "vault/src/update/integrity_check.h"
-#include "vault/src/update/owner_keys.h"
+#include "vault/src/update/integrity/integrity_check.h"
+#include "vault/src/update/trust/owner_keys.h"
 
 namespace zenk::launcher {
 namespace {

@@ -9,10 +9,10 @@
 #include "common/platform/whole_file.h"
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/profile.h"
-#include "vault/src/update/envelope.h"
-#include "vault/src/update/installer_file.h"
-#include "vault/src/update/integrity_check.h"
-#include "vault/src/update/version.h"
+#include "vault/src/update/trust/envelope.h"
+#include "vault/src/update/trust/installer_file.h"
+#include "vault/src/update/integrity/integrity_check.h"
+#include "vault/src/update/trust/version.h"
 
 namespace zenk::launcher {
 namespace {

@@ -17,8 +17,8 @@
 #include "launcher/src/main/lower_case.h"
 #include "launcher/src/main/pending_update.h"
 #include "launcher/src/main/profile.h"
-#include "vault/src/update/integrity_check.h"
-#include "vault/src/update/owner_keys.h"
+#include "vault/src/update/integrity/integrity_check.h"
+#include "vault/src/update/trust/owner_keys.h"
 
 namespace zenk::launcher {
 namespace {

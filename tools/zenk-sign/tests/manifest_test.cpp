@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/process.h"
-#include "vault/src/update/integrity_check.h"
+#include "vault/src/update/integrity/integrity_check.h"
 #include "testing/support/temp_home.h"
 
 namespace zenk::sign {

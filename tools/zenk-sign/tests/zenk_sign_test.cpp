@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "common/codec/base64.h"
-#include "common/platform/captured_run.h"
+#include "testing/support/captured_run.h"
 #include "common/platform/os_error.h"
-#include "vault/src/update/envelope.h"
-#include "vault/src/update/owner_keys.h"
+#include "vault/src/update/trust/envelope.h"
+#include "vault/src/update/trust/owner_keys.h"
 
 namespace zenk::sign {
 namespace {
@@ -77,9 +77,9 @@ class ZenkSignTest : public ::testing::Test {
   // Runs zenk-sign with `args` in the temp folder, capturing both output
   // streams.
   ToolRun run(const std::vector<std::string>& args) const {
-    platform::CapturedRunOptions options;
+    zenk::testing::CapturedRunOptions options;
     options.working_folder = dir_.string();
-    const auto run = platform::run_captured(ZENK_SIGN_EXE, args, "", options);
+    const auto run = zenk::testing::run_captured(ZENK_SIGN_EXE, args, "", options);
     EXPECT_TRUE(run.has_value()) << "zenk-sign did not run: " << (run ? 0 : run.error());
     if (!run) return ToolRun{255, "", ""};
     return ToolRun{static_cast<int>(run->exit_code), run->output, diagnostics(run->error)};

@@ -1,6 +1,6 @@
 #include "vault/src/ffi/session_operations.h"
 
-#include "common/platform/device_key/device_key.h"
+#include "common/device_key/device_key.h"
 #include "vault/src/ffi/slots.h"
 
 namespace zenk::ffi {

@@ -1,6 +1,14 @@
-// The update operations of the call interface: they read the request
-// members and hand them to the update-trust module (vault/src/update/
-// update_operations.h). They use neither slot nor lock.
+// The six update operations of the call interface ("upd_load", "upd_tick",
+// "upd_keys", "upd_check", "upd_file_ok", "upd_install_result"): they read
+// the request members, apply the update-trust module and build the reply.
+// They use neither slot nor lock: the state travels in the request and the
+// reply.
+//
+// Every reply that carries a state has "state" (the new sealed text, or ""
+// when sealing failed, in which case the caller keeps its previous copy)
+// and "decision", computed from that same new state. A stored state that
+// does not open is never repaired: the operations start from the
+// "untrusted" fresh state instead.
 #ifndef ZENK_VAULT_SRC_FFI_UPDATE_OPERATIONS_H_
 #define ZENK_VAULT_SRC_FFI_UPDATE_OPERATIONS_H_
 

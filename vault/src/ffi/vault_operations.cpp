@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/platform/clock.h"
-#include "common/platform/device_key/device_key.h"
+#include "common/device_key/device_key.h"
 #include "vault/src/ffi/error_reply.h"
 #include "vault/src/ffi/request.h"
 #include "vault/src/ffi/slots.h"

@@ -6,7 +6,7 @@
 #include "common/crypto/argon2id.h"
 #include "common/crypto/sealed.h"
 #include "vault/src/totp/otpauth_uri.h"
-#include "vault/src/totp/qr_svg.h"
+#include "common/qr/qr_svg.h"
 #include "vault/src/totp/totp.h"
 #include "vault/src/vault/associated_data.h"
 #include "vault/src/vault/random_key.h"
@@ -56,7 +56,7 @@ std::expected<void, VaultError> make_device_and_totp_keys(PendingEnrolment& pend
 EnrolmentOffer make_offer(std::unique_ptr<PendingEnrolment> pending, std::string_view account) {
   pending->uri = totp::otpauth_uri(pending->totp_secret.span(), account, pending->file.totp.params);
   EnrolmentOffer offer;
-  offer.qr = totp::qr_svg(pending->uri);
+  offer.qr = qr::qr_svg(pending->uri);
   offer.pending = std::move(pending);
   return offer;
 }

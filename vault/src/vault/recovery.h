@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/crypto/byte_view.h"
-#include "common/platform/device_key/device_key.h"
+#include "common/device_key/device_key.h"
 #include "common/platform/wipe.h"
 #include "vault/src/vault/enrolment.h"
 #include "vault/src/vault/vault_error.h"

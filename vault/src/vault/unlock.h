@@ -6,7 +6,7 @@
 #include <expected>
 #include <string_view>
 
-#include "common/platform/device_key/device_key.h"
+#include "common/device_key/device_key.h"
 #include "vault/src/vault/unlocked_vault.h"
 #include "vault/src/vault/vault_error.h"
 #include "vault/src/vault/vault_file.h"

@@ -37,7 +37,7 @@
 
 #include "common/codec/hex.h"
 #include "common/crypto/sha256.h"
-#include "vault/src/update/tests/update_ops_support.h"
+#include "testing/support/announcement.h"
 #include "vault/tests/core_vault_fixture.h"
 
 namespace zenk::testing {

@@ -27,7 +27,7 @@
 #include "vault/src/ffi/call_frame.h"
 #include "vault/src/totp/totp.h"
 #include "vault/src/vault/recovery.h"
-#include "vault/tests/vault_test_support.h"
+#include "testing/support/vault_calls.h"
 #include "vault/tests/wipe/scanning_allocator.h"
 
 namespace zenk::testing {

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/captured_run.h"
+#include "testing/support/captured_run.h"
 #include "common/platform/os_error.h"
 #include "common/platform/roaming_app_data.h"
-#include "common/platform/wine_detection.h"
+#include "testing/support/wine_detection.h"
 #include "testing/fake_engine/engine_folder.h"
 
 namespace zenk::hostbridge {
@@ -85,20 +85,20 @@ class HostbridgeTest : public ::testing::Test {
 
   // Runs `host` with `input`; the roaming folder is config_ unless the
   // environment changes say otherwise.
-  static platform::CapturedRun run(
+  static zenk::testing::CapturedRun run(
       std::string_view input, const std::string& host = host_,
       std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
     if (environment.empty()) environment = {{"XDG_CONFIG_HOME", config_}};
-    platform::CapturedRunOptions options;
+    zenk::testing::CapturedRunOptions options;
     options.environment = std::move(environment);
-    auto run = platform::run_captured(host, {}, input, options);
+    auto run = zenk::testing::run_captured(host, {}, input, options);
     EXPECT_TRUE(run.has_value()) << "run failed: " << (run ? 0 : run.error());
-    return run.value_or(platform::CapturedRun{});
+    return run.value_or(zenk::testing::CapturedRun{});
   }
 
   // Checks one reply, the exit status and the standard-error line that
   // belongs to them.
-  static void expect_reply(const platform::CapturedRun& run, std::string_view message,
+  static void expect_reply(const zenk::testing::CapturedRun& run, std::string_view message,
                            int result_code, std::uint32_t exit_code) {
     EXPECT_EQ(run.output, reply_bytes(message, result_code));
     EXPECT_EQ(run.exit_code, exit_code);
@@ -230,10 +230,10 @@ TEST_F(HostbridgeTest, ReaderGoneEndsWithFailureAndNoReply) {
   // The host's standard output is a pipe whose reader has already ended:
   // the write must fail and end the run with status 1, not kill the host
   // (SIGPIPE would show as status 141). The runner reports the status.
-  platform::CapturedRunOptions options;
+  zenk::testing::CapturedRunOptions options;
   options.environment = {{"XDG_CONFIG_HOME", config_}};
   const auto result =
-      platform::run_captured(ZENK_STREAM_RUN, {"reader-gone", host_}, frame(kGetVersion), options);
+      zenk::testing::run_captured(ZENK_STREAM_RUN, {"reader-gone", host_}, frame(kGetVersion), options);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->exit_code, 0u);
   EXPECT_EQ(result->output, "");
@@ -252,10 +252,10 @@ TEST_F(HostbridgeTest, MessageModeInputPipeIsReadInPieces) {
   for (const std::string& message :
        {frame(kGetVersion), frame(kGetVersion) + frame(kGetVersion)}) {
     SCOPED_TRACE(message.size());
-    platform::CapturedRunOptions options;
+    zenk::testing::CapturedRunOptions options;
     options.environment = {{"XDG_CONFIG_HOME", config_}};
     const auto result =
-        platform::run_captured(ZENK_STREAM_RUN, {"message-pipe", host_}, message, options);
+        zenk::testing::run_captured(ZENK_STREAM_RUN, {"message-pipe", host_}, message, options);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exit_code, 0u);
     EXPECT_EQ(result->output, version_reply);
@@ -416,7 +416,7 @@ class InstallIdFileTest : public HostbridgeTest {
   void SetUp() override {
     HostbridgeTest::SetUp();
 #if defined(_WIN32)
-    if (!platform::running_under_wine()) {
+    if (!zenk::testing::running_under_wine()) {
       GTEST_SKIP() << "the roaming folder is the real user's known folder, which a test cannot "
                       "redirect: the cases would overwrite the user's install-id file";
     }
@@ -469,7 +469,7 @@ class InstallIdTest : public InstallIdFileTest,
                       public ::testing::WithParamInterface<InstallIdCase> {
  protected:
   // Writes the case's file below its roaming folder and runs GetInstallId.
-  platform::CapturedRun run_case(const InstallIdCase& c) {
+  zenk::testing::CapturedRun run_case(const InstallIdCase& c) {
     const std::string home = folder_->path() + "/home";
     const fs::path path = file(c.roaming == Roaming::kXdg ? roaming_ : home + "/.config");
     fs::create_directories(path.parent_path());

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "vault/src/totp/otpauth_uri.h"
-#include "vault/src/totp/qr_segments.h"
-#include "vault/src/totp/qr_svg.h"
-#include "vault/src/totp/tests/qrcodegen_segments.h"
+#include "common/qr/qr_segments.h"
+#include "common/qr/qr_svg.h"
+#include "common/qr/tests/qrcodegen_segments.h"
 
 namespace zenk::totp {
 namespace {
+
+using namespace zenk::qr;
 
 using qrcodegen::QrCode;
 using qrcodegen::QrSegment;

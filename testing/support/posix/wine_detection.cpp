@@ -1,0 +1,7 @@
+#include "testing/support/wine_detection.h"
+
+namespace zenk::testing {
+
+bool running_under_wine() noexcept { return false; }
+
+}  // namespace zenk::testing

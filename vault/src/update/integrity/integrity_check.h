@@ -1,0 +1,77 @@
+// The install integrity check: proving an installation folder against its
+// signed manifest "zenk-integrity.json", the installation's version, and the
+// refusal text for a changed installation.
+//
+// The manifest is a signed envelope whose payload is an object
+// {"kind": "files", "hash": "blake3", "version": "1.2.3",
+//  "files": {"engine/zenk.exe": "<64 lower-case hex digits>", ...}}:
+// one member per shipped file, named by its path below the installation
+// folder with "/" separators, valued with the BLAKE3 digest of its bytes.
+#ifndef ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_
+#define ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vault/src/update/trust/owner_keys.h"
+
+namespace zenk::update {
+
+// The version built into the launcher; installed_version never reports less.
+inline constexpr std::string_view kBuiltInVersion = "1.1.18";
+
+// The payload members that make a manifest.
+inline constexpr std::string_view kManifestKind = "files";
+inline constexpr std::string_view kManifestHash = "blake3";
+
+// How many report lines the refusal text shows.
+inline constexpr std::size_t kReportLinesShown = 5;
+
+// The fixed report lines and the prefixes of the others.
+namespace report_line {
+inline constexpr std::string_view kManifestMissing = "zenk-integrity.json missing";
+inline constexpr std::string_view kManifestRejected = "zenk-integrity.json: ";  // + error text
+inline constexpr std::string_view kWrongKind = "wrong kind";
+inline constexpr std::string_view kNoFileList = "no file list";
+inline constexpr std::string_view kAdded = "added: ";      // + walk path
+inline constexpr std::string_view kChanged = "changed: ";  // + manifest name
+inline constexpr std::string_view kMissing = "missing: ";  // + manifest name
+}  // namespace report_line
+
+// A report: empty when the installation is intact.
+using IntegrityReport = std::vector<std::string>;
+
+// verify_install proves the folder `install_dir` against its manifest, checked
+// with `keys` and no remembered key rotation. The report is exactly one line
+// when the manifest cannot be read ("zenk-integrity.json missing"), is
+// refused ("zenk-integrity.json: " + the UpdateError display text), has the
+// wrong "kind" or "hash" ("wrong kind"), has no "files" object ("no file
+// list"), or when a folder of the installation cannot be listed (that OS
+// error text). Otherwise it holds an "added: " line for every walked file
+// that the manifest does not list (skipped_by_walk names excepted), in walk
+// order, then, in ascending name order, "changed: " for every listed file
+// whose digest differs from its value (or whose value is not a string) and
+// "missing: " for every listed file that cannot be hashed. Every listed file
+// is hashed, in parallel (hash_listed_files). Never fails.
+IntegrityReport verify_install(const std::string& install_dir, const OwnerKeys& keys);
+
+// installed_version returns the installation's version: the manifest's
+// "version" exactly as written when the manifest verifies under owner_keys(),
+// its kind is "files" and the version is valid and not older than
+// kBuiltInVersion; kBuiltInVersion otherwise. Never fails.
+std::string installed_version(const std::string& install_dir);
+
+// integrity_failure_text returns the launcher's refusal text: the fixed
+// Arabic and English message naming the product's download page, followed by
+// the first kReportLinesShown lines of `report` joined with line feeds.
+std::string integrity_failure_text(const IntegrityReport& report);
+
+// The download page named in the refusal text (the build setting
+// ZENK_DOWNLOAD_PAGE).
+std::string_view download_page() noexcept;
+
+}  // namespace zenk::update
+
+#endif  // ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_

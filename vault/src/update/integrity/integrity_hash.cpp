@@ -1,0 +1,127 @@
+#include "vault/src/update/integrity/integrity_hash.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "common/blake3/hasher.h"
+#include "common/codec/hex.h"
+#include "common/platform/file.h"
+#include "common/platform/mapped_file.h"
+#include "common/platform/path.h"
+#include "common/platform/processors.h"
+
+namespace zenk::update {
+namespace {
+
+std::string digest_text(const blake3::Digest& digest) { return codec::hex_encode(digest); }
+
+std::expected<std::string, int> hash_by_reading(platform::ReadOnlyFile& file) {
+  blake3::Hasher hasher;
+  std::vector<std::uint8_t> block(kHashReadBlock);
+  for (;;) {
+    auto n = file.read(block);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return digest_text(hasher.finalize());
+    hasher.update(std::span<const std::uint8_t>(block.data(), *n));
+  }
+}
+
+// The queue of names that the workers share; the mutex is held only while
+// one name is taken, never while hashing.
+class NameQueue {
+ public:
+  explicit NameQueue(std::vector<const std::string*> names) : names_(std::move(names)) {}
+
+  const std::string* take() {
+    std::lock_guard lock(mutex_);
+    return next_ < names_.size() ? names_[next_++] : nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<const std::string*> names_;
+  std::size_t next_ = 0;
+};
+
+void run_worker(const std::string& root, NameQueue& queue, std::vector<NamedDigest>& out) noexcept {
+  while (const std::string* name = queue.take()) {
+    try {
+      out.emplace_back(*name, hash_file(platform::join_path(root, *name)));
+    } catch (...) {
+      // Only memory can run out here; the name still gets a result.
+      try {
+        out.emplace_back(*name, std::unexpected(ENOMEM));
+      } catch (...) {
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<std::string, int> hash_file(const std::string& path) {
+  // One open per file, whatever reads it: on Windows an open is the costly
+  // part of hashing a small file.
+  auto file = platform::ReadOnlyFile::open(path);
+  if (!file) return std::unexpected(file.error());
+  const auto size = file->size();
+  if (!size) return std::unexpected(size.error());
+  if (*size >= kSmallestMappedFile) {
+    if (auto mapping = platform::MappedFile::map(*file)) {
+      return digest_text(mapping->bytes().size() > kLargestSingleThreadedFile
+                             ? blake3::hash_parallel(mapping->bytes())
+                             : blake3::hash(mapping->bytes()));
+    }
+    // Mapping failed: reading covers every file that can be read at all.
+  }
+  return hash_by_reading(*file);
+}
+
+unsigned hash_worker_count() noexcept {
+  const unsigned processors = platform::logical_processor_count();
+  if (processors == 0) return kWorkersWithoutProcessorCount;
+  return std::min(processors, kMostHashWorkers);
+}
+
+std::vector<NamedDigest> hash_listed_files(const std::string& root,
+                                           std::span<const InstallFile> files,
+                                           unsigned worker_count) {
+  if (worker_count == 0) worker_count = hash_worker_count();
+
+  std::vector<const InstallFile*> by_size;
+  by_size.reserve(files.size());
+  for (const InstallFile& file : files) by_size.push_back(&file);
+  std::stable_sort(by_size.begin(), by_size.end(),
+                   [](const InstallFile* a, const InstallFile* b) { return a->size > b->size; });
+  std::vector<const std::string*> order;
+  order.reserve(by_size.size());
+  for (const InstallFile* file : by_size) order.push_back(&file->path);
+  NameQueue queue(std::move(order));
+
+  std::vector<std::vector<NamedDigest>> lists(worker_count);
+  std::vector<std::thread> workers;
+  workers.reserve(worker_count);
+  for (unsigned i = 0; i < worker_count; ++i) {
+    try {
+      workers.emplace_back(run_worker, std::cref(root), std::ref(queue), std::ref(lists[i]));
+    } catch (...) {
+      // A thread that cannot start leaves its share to the others.
+    }
+  }
+  if (workers.empty()) run_worker(root, queue, lists[0]);
+  for (auto& worker : workers) worker.join();
+
+  std::vector<NamedDigest> results;
+  results.reserve(files.size());
+  for (auto& list : lists) {
+    for (auto& result : list) results.push_back(std::move(result));
+  }
+  std::sort(results.begin(), results.end(),
+            [](const NamedDigest& a, const NamedDigest& b) { return a.first < b.first; });
+  return results;
+}
+
+}  // namespace zenk::update

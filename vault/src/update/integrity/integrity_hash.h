@@ -1,0 +1,56 @@
+// Hashing an installation's files with BLAKE3, in parallel.
+#ifndef ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_HASH_H_
+#define ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_HASH_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vault/src/update/integrity/integrity_walk.h"
+
+namespace zenk::update {
+
+// Files above this many bytes are hashed in BLAKE3's tree mode on the
+// process-wide hashing pool; smaller ones by the calling thread alone.
+inline constexpr std::uint64_t kLargestSingleThreadedFile = 16 * 1024 * 1024;
+// Files of at least this many bytes are memory-mapped; smaller ones, and
+// files that cannot be mapped, are read in blocks of kHashReadBlock.
+inline constexpr std::uint64_t kSmallestMappedFile = 16 * 1024;
+inline constexpr std::size_t kHashReadBlock = 64 * 1024;
+// The number of file-hashing workers: the logical processors, at most
+// kMostHashWorkers, kWorkersWithoutProcessorCount when the system says 0.
+inline constexpr unsigned kMostHashWorkers = 8;
+inline constexpr unsigned kWorkersWithoutProcessorCount = 4;
+
+// hash_file returns the BLAKE3 digest of the file at `path` as 64 lower-case
+// hex digits, or the OS error code (for os_error_text()) that stopped it:
+// opening the file, its length or reading it. A folder is an error. The mode
+// follows the length of the open file: up to kLargestSingleThreadedFile the
+// calling thread hashes alone, above it the tree mode spreads the work over
+// the hashing pool; both give the same digest.
+[[nodiscard]] std::expected<std::string, int> hash_file(const std::string& path);
+
+// One result of hash_listed_files: a name and its digest or OS error code.
+using NamedDigest = std::pair<std::string, std::expected<std::string, int>>;
+
+// hash_listed_files hashes root joined with each file's path (relative, "/"
+// separators) on exactly `worker_count` threads (hash_worker_count() when 0)
+// fed from one mutex-guarded queue, largest given size first (equal sizes
+// keep the order of `files`). Returns one pair per file, sorted by path
+// (bytes). A worker thread that
+// cannot be started leaves its share to the others, or to the calling thread
+// when none started, so the result is always complete.
+[[nodiscard]] std::vector<NamedDigest> hash_listed_files(const std::string& root,
+                                                         std::span<const InstallFile> files,
+                                                         unsigned worker_count = 0);
+
+// hash_worker_count is the default number of workers of hash_listed_files.
+unsigned hash_worker_count() noexcept;
+
+}  // namespace zenk::update
+
+#endif  // ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_HASH_H_
