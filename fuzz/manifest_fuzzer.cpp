@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/json/writer.h"
+#include "testing/support/test_keys.h"
 #include "fuzz/check.h"
 #include "fuzz/scratch_file.h"
 #include "tools/zenk-sign/envelope_writer.h"
@@ -21,15 +22,6 @@
 #include "vault/src/update/trust/version.h"
 
 namespace {
-
-const zenk::crypto::Ed25519KeyPair& main_key() {
-  static const zenk::crypto::Ed25519KeyPair pair = [] {
-    auto read = zenk::sign::read_key_file(ZENK_FUZZ_TEST_KEYS_DIR "/test-main.key");
-    if (!read) std::abort();
-    return std::move(*read);
-  }();
-  return pair;
-}
 
 const std::filesystem::path& install_folder() {
   static const std::filesystem::path folder = [] {
@@ -51,7 +43,7 @@ const std::filesystem::path& install_folder() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const zenk::update::OwnerKeys keys = zenk::update::owner_keys();
   const std::filesystem::path& root = install_folder();
-  auto envelope = zenk::sign::make_envelope(main_key(), "main", std::span(data, size));
+  auto envelope = zenk::sign::make_envelope(zenk::update::testing::test_keys().main, "main", std::span(data, size));
   if (!envelope) std::abort();
   const zenk::json::String text = zenk::json::to_text(*envelope, zenk::json::MemberOrder::kAsInserted);
   zenk::fuzz::write_file(root / std::string(zenk::update::kManifestName),

@@ -13,6 +13,7 @@
 
 #include "common/json/writer.h"
 #include "common/url/url.h"
+#include "testing/support/test_keys.h"
 #include "fuzz/check.h"
 #include "fuzz/fixtures.h"
 #include "tools/zenk-sign/envelope_writer.h"
@@ -25,14 +26,6 @@ namespace {
 
 constexpr std::string_view kRunning = "1.1.18";
 
-const zenk::crypto::Ed25519KeyPair& main_key() {
-  static const zenk::crypto::Ed25519KeyPair pair = [] {
-    auto read = zenk::sign::read_key_file(ZENK_FUZZ_TEST_KEYS_DIR "/test-main.key");
-    if (!read) std::abort();
-    return std::move(*read);
-  }();
-  return pair;
-}
 
 bool allowed_host(std::string_view host, const zenk::update::DownloadHosts& hosts) {
   if (host == hosts.domain) return true;
@@ -66,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view payload(reinterpret_cast<const char*>(data), size);
   check_download_address(payload, hosts);
 
-  auto envelope = zenk::sign::make_envelope(main_key(), "main", std::span(data, size));
+  auto envelope = zenk::sign::make_envelope(zenk::update::testing::test_keys().main, "main", std::span(data, size));
   if (!envelope) std::abort();
   const zenk::json::String text = zenk::json::to_text(*envelope, zenk::json::MemberOrder::kAsInserted);
   const zenk::update::State before =

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/codec/base64.h"
+#include "common/codec/decimal.h"
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/command_line.h"
@@ -223,23 +224,11 @@ int sign(const Arguments& args) {
   return print(std::string(text.begin(), text.end()) + "\n");
 }
 
-std::optional<std::uint64_t> parse_seq(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 int key_update(const Arguments& args) {
   const std::optional<std::string> key_path = args.option("--key");
   const std::optional<std::string> seq_text = args.option("--seq");
   if (!key_path || !seq_text) return usage("key-update needs --key and --seq");
-  const std::optional<std::uint64_t> seq = parse_seq(*seq_text);
+  const std::optional<std::uint64_t> seq = codec::parse_decimal(*seq_text);
   // A key update takes effect only above the sequence in force, which is at
   // least 0, so 0 would never do anything.
   if (!seq || *seq == 0) return usage("--seq must be a whole number from 1 to 2^64 - 1");

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -5,6 +7,7 @@
 
 #include "common/codec/base32.h"
 #include "common/codec/base64.h"
+#include "common/codec/decimal.h"
 #include "common/codec/hex.h"
 #include "common/codec/utf8.h"
 #include "common/codec/white_space.h"
@@ -113,6 +116,48 @@ TEST(Codec, Utf8WellFormednessAndCodePoints) {
       EXPECT_EQ(utf8_code_points(c.text), c.code_points) << c.text;
     }
   }
+}
+
+// The unit that a decoder replaces with one U+FFFD, and prefixes by code
+// point.
+TEST(Codec, Utf8MaximalSubpartsAndPrefixes) {
+  struct Case {
+    std::string_view text;
+    std::size_t subpart;
+  };
+  const Case kCases[] = {
+      {"a", 1},
+      {"\xE2\x82\xAC", 3},      // well-formed: the sequence itself
+      {"\xE2\x82", 2},           // cut short after a valid start
+      {"\xE2\x28\xA1", 1},      // the second byte is no continuation
+      {"\xE0\x80\x80", 1},      // overlong: 0x80 is outside E0's range
+      {"\xF0\x9F\x98", 3},
+      {"\xF4\x90\x80\x80", 1}, // above U+10FFFF
+      {"\xFF\x80", 1},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(utf8_maximal_subpart(c.text), c.subpart) << c.text;
+  EXPECT_EQ(utf8_prefix("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t");
+  EXPECT_EQ(utf8_prefix("abc", 0), "");
+  EXPECT_EQ(utf8_prefix("abc", 9), "abc");
+}
+
+TEST(Codec, DecimalIsDigitsOnlyWithoutOverflow) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::uint64_t> value;
+  };
+  const Case kCases[] = {
+      {"0", 0},
+      {"007", 7},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"", std::nullopt},
+      {"+1", std::nullopt},
+      {"-1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1x", std::nullopt},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(parse_decimal(c.text), c.value) << c.text;
 }
 
 TEST(Codec, TrimWhiteSpaceRemovesUnicodeWhiteSpaceOnly) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/platform/env.h"
+#include "common/platform/posix/unique_fd.h"
 #include "common/platform/random.h"
 
 namespace zenk::platform::posix {
@@ -21,28 +22,6 @@ namespace {
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kKeyFileMode = 0600;
 constexpr const char* kMachineIdPath = "/etc/machine-id";
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-  bool valid() const noexcept { return fd_ >= 0; }
-  // Closes now and reports the outcome, which for a file just written tells
-  // whether its data reached the file system.
-  int close() noexcept {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Removes a temporary file on every path out of the scope.
 class TempFileGuard {
@@ -126,7 +105,7 @@ int write_all(int fd, std::span<const std::uint8_t> in) {
 // not an error.
 void sync_folder(const std::string& folder) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
+  if (fd) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -145,7 +124,7 @@ std::expected<std::string, int> master_key_path() {
 
 std::expected<crypto::SecretBytes, int> read_master_key(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd.valid()) return std::unexpected(errno == ELOOP ? EINVAL : errno);
+  if (!fd) return std::unexpected(errno == ELOOP ? EINVAL : errno);
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
   if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(kMasterKeyBytes)) {
@@ -171,12 +150,12 @@ std::expected<crypto::SecretBytes, int> read_or_create_master_key(const std::str
   // name, so racing creators never share a temporary file.
   std::string temp = path + ".XXXXXX";
   UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (!fd.valid()) return std::unexpected(errno);
+  if (!fd) return std::unexpected(errno);
   TempFileGuard remove_temp(temp);
   if (::fchmod(fd.get(), kKeyFileMode) != 0) return std::unexpected(errno);
   if (int e = write_all(fd.get(), key.span()); e != 0) return std::unexpected(e);
   if (::fsync(fd.get()) != 0) return std::unexpected(errno);
-  if (int e = fd.close(); e != 0) return std::unexpected(e);
+  if (int e = fd.close_reporting(); e != 0) return std::unexpected(e);
 
   // link, unlike rename, fails when the name exists: a key once in place is
   // never replaced, and the loser of a race reads the winner's key.
@@ -191,7 +170,7 @@ std::expected<crypto::SecretBytes, int> read_or_create_master_key(const std::str
 
 std::expected<std::string, int> read_machine_id() {
   UniqueFd fd(::open(kMachineIdPath, O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
+  if (!fd) {
     if (errno == ENOENT) return std::string();
     return std::unexpected(errno);
   }

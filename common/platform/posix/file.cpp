@@ -34,19 +34,6 @@ std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noe
   return ReadOnlyFile(fd);
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)) {}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kClosed);
-  }
-  return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() { close(); }
-
 void ReadOnlyFile::close() noexcept {
   if (handle_ != kClosed) ::close(static_cast<int>(handle_));
   handle_ = kClosed;

@@ -42,8 +42,6 @@ std::expected<HeldLock, int> HeldLock::acquire(const std::string& path) noexcept
   return HeldLock(fd.release());
 }
 
-HeldLock::HeldLock(HeldLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
 HeldLock::~HeldLock() {
   // Closing the descriptor releases the process's fcntl locks on the file.
   if (handle_ >= 0) ::close(handle_);

@@ -26,20 +26,6 @@ std::expected<MappedFile, int> MappedFile::map(const ReadOnlyFile& file) noexcep
   return MappedFile(static_cast<const std::uint8_t*>(view), length);
 }
 
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    unmap();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-MappedFile::~MappedFile() { unmap(); }
-
 void MappedFile::unmap() noexcept {
   if (data_ != nullptr) ::UnmapViewOfFile(data_);
   data_ = nullptr;

@@ -83,25 +83,6 @@ std::expected<Process, int> Process::open(std::uint32_t id) {
   return Process(id, to_field(process), false);
 }
 
-Process::Process(Process&& other) noexcept
-    : id_(std::exchange(other.id_, 0)),
-      handle_(std::exchange(other.handle_, kNoHandle)),
-      child_(std::exchange(other.child_, false)),
-      exit_code_(std::exchange(other.exit_code_, std::nullopt)) {}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    close();
-    id_ = std::exchange(other.id_, 0);
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    child_ = std::exchange(other.child_, false);
-    exit_code_ = std::exchange(other.exit_code_, std::nullopt);
-  }
-  return *this;
-}
-
-Process::~Process() { close(); }
-
 void Process::close() noexcept {
   if (handle_ != kNoHandle) ::CloseHandle(from_field(handle_));
   handle_ = kNoHandle;

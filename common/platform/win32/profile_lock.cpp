@@ -43,8 +43,6 @@ std::expected<HeldLock, int> HeldLock::acquire(const std::string& path) noexcept
   return HeldLock(static_cast<int>(::HandleToLong(file)));
 }
 
-HeldLock::HeldLock(HeldLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
 HeldLock::~HeldLock() {
   if (handle_ != -1) ::CloseHandle(::LongToHandle(handle_));
 }

@@ -3,6 +3,7 @@
 #include <thread>
 #include <variant>
 
+#include "common/codec/decimal.h"
 #include "common/json/value.h"
 #include "common/json/writer.h"
 #include "common/platform/clock.h"
@@ -31,14 +32,9 @@ bool installation_intact(const std::string& install_dir) {
 
 std::uint32_t parse_process_id(std::string_view text) noexcept {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return 0;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFF'FFFFull) return 0;
-  }
-  return static_cast<std::uint32_t>(value);
+  const std::optional<std::uint64_t> value = codec::parse_decimal(text);
+  if (!value || *value > 0xFFFF'FFFFull) return 0;
+  return static_cast<std::uint32_t>(*value);
 }
 
 bool start_update_worker(const std::string& install_dir, std::uint32_t process_id,

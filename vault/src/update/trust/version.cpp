@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "common/codec/decimal.h"
 #include "common/codec/white_space.h"
 
 namespace zenk::update {
@@ -11,16 +12,7 @@ namespace {
 // One part: an optional "+", then digits only, without overflow.
 std::optional<std::uint64_t> parse_part(std::string_view part) noexcept {
   if (part.starts_with('+')) part.remove_prefix(1);
-  if (part.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  for (char c : part) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMax - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
+  return codec::parse_decimal(part);
 }
 
 }  // namespace
