@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "common/blake3/internal.h"
 #include "common/blake3/upstream.h"
+#include "common/platform/invariant.h"
 
 namespace zenk::blake3 {
 namespace internal {
@@ -149,7 +149,7 @@ void subtree_cv(const std::uint8_t* in, std::size_t len, std::uint64_t counter,
 
 Digest hash_tree(std::span<const std::uint8_t> data, std::size_t subtree_chunks,
                  HashingPool& pool) noexcept {
-  if (!std::has_single_bit(subtree_chunks)) std::abort();  // a caller's bug
+  ZENK_INVARIANT(std::has_single_bit(subtree_chunks));  // a caller's bug otherwise
   const std::size_t subtree_bytes = subtree_chunks * kChunkBytes;
   if (data.size() <= subtree_bytes) return hash(data);
   prime_cpu_dispatch();

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/platform/invariant.h"
+
 namespace zenk::codec {
 namespace {
 
@@ -101,7 +103,10 @@ std::optional<std::size_t> base64_decoded_size(std::string_view text,
 void base64_decode_to(std::string_view text, std::uint8_t* out,
                       Base64Alphabet alphabet) noexcept {
   const auto& table = table_of(alphabet);
-  std::size_t n = *data_length(text, alphabet);
+  // The caller sized `out` with base64_decoded_size, which accepted `text`.
+  const std::optional<std::size_t> length = data_length(text, alphabet);
+  ZENK_INVARIANT(length.has_value());
+  const std::size_t n = *length;
   std::size_t i = 0;
   auto at = [&](std::size_t k) -> std::uint32_t {
     return table[static_cast<unsigned char>(text[k])];

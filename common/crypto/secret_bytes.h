@@ -62,7 +62,8 @@ class SecretBytes {
 [[nodiscard]] bool constant_time_equal(std::span<const std::uint8_t> a,
                                        std::span<const std::uint8_t> b) noexcept;
 
-// Fresh random bytes from the operating system; empty on failure.
+// Fills `out` with fresh random bytes from the operating system; false (and
+// `out` not to be used) on failure.
 [[nodiscard]] bool fill_random(std::span<std::uint8_t> out) noexcept;
 
 }  // namespace zenk::crypto

@@ -39,31 +39,19 @@ class Process {
   // handle is inherited. The error is that of creating the process (a
   // program that does not exist or is not executable fails here).
   //
-  // A program or argument holding a NUL, which would end it early, is
-  // refused (EINVAL; ERROR_INVALID_PARAMETER on Windows).
-  //
-  // Windows: CreateProcessW with `program` as the application name (no
-  // search) and a command line quoted by the Windows argument rules (an
-  // argument with a blank, a tab or a quote, or an empty one, in double
-  // quotes; a quote inside as \"; backslashes doubled where they come
-  // before a quote), so that every argument parses back exactly. The
-  // standard handles are passed as inheritable duplicates in an explicit
-  // inheritance list, so nothing else of the caller's is inherited.
+  // `program` is the program's path itself: no search along a path, no
+  // suffix appended. A program or argument holding a NUL, which would end it
+  // early, is refused (EINVAL; ERROR_INVALID_PARAMETER on Windows).
   [[nodiscard]] static std::expected<Process, int> start(const std::string& program,
                                                          const std::vector<std::string>& arguments);
 
   // start_forwarding starts `program` with `first_argument` followed by the
-  // arguments this program received, handed on unchanged. POSIX: the
-  // argument vector `first_argument` and then the received ones, as start
-  // does. Windows: the command line is the program's path in double quotes,
-  // a blank and `first_argument` (taken as it is, so it must need no
-  // quoting), then, only when the received text is not empty, one blank and
-  // that text exactly as received (no quoting, no splitting, no change);
-  // CreateProcessW with `program` as the application name, this program's
-  // own start-up information (GetStartupInfoW, so a requested window state
-  // passes on; the standard handles it may name are dropped, as nothing is
-  // inherited), no inherited handles, CREATE_UNICODE_ENVIRONMENT only, this
-  // program's environment and current folder.
+  // arguments this program received, handed on exactly as they arrived (on
+  // Windows the received command-line text itself, so nothing is lost to a
+  // second quoting); `first_argument` must be a word that needs no quoting.
+  // The new process gets this program's environment, current folder and
+  // requested window state. On POSIX it inherits what start passes on; on
+  // Windows no handle at all.
   [[nodiscard]] static std::expected<Process, int> start_forwarding(
       const std::string& program, const std::string& first_argument,
       const ReceivedArguments& received);

@@ -1,7 +1,8 @@
 #include "common/qr/qr_bit_stream.h"
 
-#include <cassert>
 #include <utility>
+
+#include "common/platform/invariant.h"
 
 namespace zenk::qr {
 namespace {
@@ -66,7 +67,7 @@ void append_data(std::string_view piece, QrMode mode, QrBitWriter& out) {
 }  // namespace
 
 void QrBitWriter::append(std::uint32_t value, int count) {
-  assert(count >= 0 && count <= 16 && (value >> count) == 0);
+  ZENK_INVARIANT(count >= 0 && count <= 16 && (value >> count) == 0);
   for (int i = count - 1; i >= 0; --i) {
     if (bits_ % 8 == 0) bytes_.push_back(0);
     if ((value >> i) & 1u)
@@ -125,7 +126,7 @@ std::expected<QrBytes, QrEncodeError> qr_data_codewords_of(std::string_view text
                qr_char_count_bits(span.mode, version));
     append_data(text.substr(span.begin, span.end - span.begin), span.mode, out);
   }
-  assert(out.bit_count() == bits);
+  ZENK_INVARIANT(out.bit_count() == bits);
   // The terminator may be cut short by the end of the symbol.
   const std::size_t room = 8 * capacity - bits;
   out.append(0, static_cast<int>(room < kTerminatorBits ? room : kTerminatorBits));

@@ -1,8 +1,8 @@
 #include "common/qr/qr_blocks.h"
 
-#include <cassert>
 #include <cstddef>
 
+#include "common/platform/invariant.h"
 #include "common/qr/reed_solomon.h"
 
 namespace zenk::qr {
@@ -11,7 +11,7 @@ QrBytes qr_interleave_blocks(std::span<const std::uint8_t> data, int version, Qr
   const auto blocks = static_cast<std::size_t>(qr_block_count(version, level));
   const auto ecc = static_cast<std::size_t>(qr_ecc_codewords_per_block(version, level));
   const auto raw = static_cast<std::size_t>(qr_raw_codewords(version));
-  assert(data.size() == raw - blocks * ecc);
+  ZENK_INVARIANT(data.size() == raw - blocks * ecc);
 
   // The raw codewords do not always divide evenly: the last `long_blocks`
   // blocks carry one data codeword more than the others.
@@ -42,7 +42,7 @@ QrBytes qr_interleave_blocks(std::span<const std::uint8_t> data, int version, Qr
   for (std::size_t i = 0; i < ecc; ++i) {
     for (std::size_t b = 0; b < blocks; ++b) out.push_back(ecc_codewords[b * ecc + i]);
   }
-  assert(out.size() == raw);
+  ZENK_INVARIANT(out.size() == raw);
   return out;
 }
 

@@ -1,10 +1,10 @@
 #include "common/qr/qr_mask.h"
 
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdlib>
 
+#include "common/platform/invariant.h"
 #include "common/platform/wipe.h"
 
 namespace zenk::qr {
@@ -49,7 +49,7 @@ long line_penalty(const std::uint8_t* first, std::size_t stride, int n, RunLengt
   // empty when the line begins or ends dark. `inside` counts the modules of a
   // run within the symbol; the outer light runs also reach into the quiet
   // zone, which is at least as wide as any finder-like pattern needs.
-  assert(n >= 1 && n <= kMaxLine);
+  ZENK_INVARIANT(n >= 1 && n <= kMaxLine);
   // Arithmetic rather than branches on the colours, which a masked symbol
   // makes unpredictable: each step stores the open run's length so far.
   inside[0] = 0;
@@ -157,7 +157,7 @@ void qr_apply_mask(QrGrid& grid, int mask) noexcept {
 
 long qr_penalty(std::span<const std::uint8_t> modules, int size) noexcept {
   const auto n = static_cast<std::size_t>(size);
-  assert(modules.size() == n * n);
+  ZENK_INVARIANT(modules.size() == n * n);
   const std::uint8_t* m = modules.data();
   // The run lengths of a line spell out its modules: wiped once at the end.
   RunLengths runs;

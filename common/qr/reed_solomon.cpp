@@ -1,8 +1,9 @@
 #include "common/qr/reed_solomon.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
+
+#include "common/platform/invariant.h"
 
 namespace zenk::qr {
 namespace {
@@ -43,7 +44,7 @@ std::uint8_t gf256_multiply(std::uint8_t a, std::uint8_t b) noexcept {
 std::uint8_t gf256_power(unsigned exponent) noexcept { return kTables.exp[exponent % 255]; }
 
 RsGenerator rs_generator(int degree) noexcept {
-  assert(degree >= 1 && degree <= kQrMaxEccPerBlock);
+  ZENK_INVARIANT(degree >= 1 && degree <= kQrMaxEccPerBlock);
   RsGenerator g;
   g.degree = degree;
   // Multiply out (x - alpha^0)(x - alpha^1)...; subtraction is addition (xor).
@@ -68,7 +69,7 @@ RsGenerator rs_generator(int degree) noexcept {
 void rs_remainder(std::span<const std::uint8_t> data, const RsGenerator& generator,
                   std::span<std::uint8_t> out) noexcept {
   const auto n = static_cast<std::size_t>(generator.degree);
-  assert(out.size() == n);
+  ZENK_INVARIANT(out.size() == n);
   std::fill(out.begin(), out.end(), std::uint8_t{0});
   // Polynomial long division, one data byte at a time; `out` is the running
   // remainder, highest term first.

@@ -23,13 +23,14 @@
 #include "common/platform/clock.h"
 #include "common/platform/env.h"
 #include "common/platform/path.h"
-#include "common/platform/shared_library.h"
 #include "docs/tests/doc_examples.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/ffi/call_frame.h"
 #include "vault/src/totp/totp.h"
+#include "testing/support/temp_home.h"
 #include "testing/support/vault_calls.h"
+#include "testing/support/vault_library.h"
 
 namespace zenk::docs {
 namespace {
@@ -66,53 +67,13 @@ const Documented& documented() {
 
 // --- the ways to call the library ---------------------------------------------
 
-using CallFunction = std::uint8_t* (*)(const std::uint8_t*, std::size_t, std::size_t*);
-using FreeFunction = void (*)(std::uint8_t*, std::size_t);
-
-class Caller {
- public:
-  Caller(CallFunction call_function, FreeFunction free_function)
-      : call_(call_function), free_(free_function) {}
-  std::string call(std::string_view request) const {
-    std::size_t length = 0;
-    std::uint8_t* reply =
-        call_(reinterpret_cast<const std::uint8_t*>(request.data()), request.size(), &length);
-    std::string text(reinterpret_cast<const char*>(reply), length);
-    free_(reply, length);
-    return text;
-  }
-
- private:
-  CallFunction call_;
-  FreeFunction free_;
-};
+using testing::Caller;
 
 // A shared library build, loaded once per process and kept.
 const Caller& library(Library which) {
-  struct Loaded {
-    platform::SharedLibrary library;
-    Caller caller;
-  };
-  static std::map<Library, std::unique_ptr<Loaded>> loaded;
-  auto& slot = loaded[which];
-  if (!slot) {
-    const std::string path = std::string(ZENK_BINARY_DIR) +
-                             (which == Library::kTesting ? "/testing/lib/" : "/lib/") +
-                             platform::shared_library_file_name("zenk_vault");
-    auto lib = platform::SharedLibrary::open(path);
-    if (!lib) {
-      ADD_FAILURE() << lib.error();
-      std::abort();
-    }
-    auto call = reinterpret_cast<CallFunction>(lib->symbol("zv_call"));
-    auto free = reinterpret_cast<FreeFunction>(lib->symbol("zv_free"));
-    if (call == nullptr || free == nullptr) {
-      ADD_FAILURE() << path << " does not export zv_call and zv_free";
-      std::abort();
-    }
-    slot = std::make_unique<Loaded>(Loaded{std::move(*lib), Caller(call, free)});
-  }
-  return slot->caller;
+  static const testing::VaultLibrary product(testing::library_path("lib"));
+  static const testing::VaultLibrary with_test_keys(testing::library_path("testing/lib"));
+  return (which == Library::kTesting ? with_test_keys : product).caller();
 }
 
 const Caller& caller_for(Library which) {
@@ -130,45 +91,16 @@ std::uint64_t test_clock() noexcept { return test_now.load(); }
 class Home {
  public:
   Home() {
-    std::random_device random;
-    root_ = std::filesystem::temp_directory_path() /
-            ("zenk-doc-examples-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(root_ / "tmp");
-    save("HOME", home_);
-    save("XDG_DATA_HOME", data_);
-    platform::set_env("HOME", root_.string());
     enter("default");
-  }
-  Home(const Home&) = delete;
-  Home& operator=(const Home&) = delete;
-  ~Home() {
-    restore("HOME", home_);
-    restore("XDG_DATA_HOME", data_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    std::filesystem::create_directories(scratch());
   }
 
   // Another user of the same machine has a device key of their own.
-  void enter(const std::string& user) const {
-    platform::set_env("XDG_DATA_HOME", (root_ / "users" / user).string());
-  }
-  std::string scratch() const { return (root_ / "tmp").string(); }
+  void enter(const std::string& user) const { home_.enter("users/" + user); }
+  std::string scratch() const { return (std::filesystem::path(home_.root()) / "tmp").string(); }
 
  private:
-  static void save(const char* name, std::optional<std::string>& out) {
-    out = platform::get_env(name);
-  }
-  static void restore(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      platform::set_env(name, *value);
-    } else {
-      platform::unset_env(name);
-    }
-  }
-
-  std::filesystem::path root_;
-  std::optional<std::string> home_;
-  std::optional<std::string> data_;
+  testing::TempHome home_;
 };
 
 // The authenticator app of the session: the secret and settings of an

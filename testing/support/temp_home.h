@@ -102,6 +102,21 @@ class TempHome {
   std::optional<std::string> saved_data_;
 };
 
+// A test suite whose tests share one temporary home, made before the first
+// test and removed after the last: the device key provider reads the
+// environment on each call, so HOME and XDG_DATA_HOME point at it before
+// anything reaches the provider.
+class TempHomeSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { home_ = new TempHome; }
+  static void TearDownTestSuite() {
+    delete home_;
+    home_ = nullptr;
+  }
+
+  static inline TempHome* home_ = nullptr;
+};
+
 }  // namespace zenk::testing
 
 #endif  // ZENK_TESTING_SUPPORT_TEMP_HOME_H_

@@ -25,16 +25,8 @@ inline constexpr std::uint64_t kStart = 1'750'000'020;
 inline constexpr std::uint64_t kPeriod = 30;
 static_assert(kStart % kPeriod == 0);
 
-class CoreVaultTest : public ::testing::Test {
+class CoreVaultTest : public TempHomeSuite {
  protected:
-  static void SetUpTestSuite() {
-    home_ = new TempHome;
-    home_->enter();
-  }
-  static void TearDownTestSuite() {
-    delete home_;
-    home_ = nullptr;
-  }
 
   void SetUp() override {
     set_now(kStart);
@@ -113,7 +105,6 @@ class CoreVaultTest : public ::testing::Test {
   static std::uint64_t test_clock() noexcept { return now_.load(); }
 
   static inline std::atomic<std::uint64_t> now_{kStart};
-  static inline TempHome* home_ = nullptr;
 };
 
 }  // namespace zenk::testing

@@ -72,18 +72,8 @@ class LiveCodes {
   std::optional<std::uint64_t> last_;
 };
 
-class VaultSessionTest : public ::testing::Test {
+class VaultSessionTest : public TempHomeSuite {
  protected:
-  // The provider reads the environment on each call: HOME and XDG_DATA_HOME
-  // point at the temporary home before the first call that reaches it.
-  static void SetUpTestSuite() {
-    home_ = new TempHome;
-    home_->enter();
-  }
-  static void TearDownTestSuite() {
-    delete home_;
-    home_ = nullptr;
-  }
 
   void SetUp() override { lock(); }
 
@@ -188,11 +178,7 @@ class VaultSessionTest : public ::testing::Test {
     file = member_text(reply, "file");
     return reply;
   }
-
-  static TempHome* home_;
 };
-
-TempHome* VaultSessionTest::home_ = nullptr;
 
 TEST_F(VaultSessionTest, EnrolSealLockAndUnlock) {
   EXPECT_EQ(status(), status_text(false, false));

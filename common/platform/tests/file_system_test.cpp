@@ -33,9 +33,8 @@ class FileSystemTest : public ::testing::Test {
   void SetUp() override { dir_ = folder_.path(); }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string write(const std::string& name, const std::string& bytes) {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-    return path(name);
+  std::string write(const std::string& name, const std::string& bytes) const {
+    return folder_.write(name, bytes);
   }
 
   testing::TempFolder folder_{"zenk-fs-test"};

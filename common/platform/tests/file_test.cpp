@@ -30,10 +30,8 @@ class FileTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = folder_.path(); }
 
-  std::string write(const std::string& name, const std::string& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+  std::string write(const std::string& name, const std::string& bytes) const {
+    return folder_.write(name, bytes);
   }
 
   testing::TempFolder folder_{"zenk-file-test"};

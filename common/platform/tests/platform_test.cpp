@@ -5,6 +5,7 @@
 
 #include "common/platform/clock.h"
 #include "common/platform/env.h"
+#include "common/platform/invariant.h"
 #include "common/platform/os_error.h"
 #include "common/platform/random.h"
 #include "common/platform/wipe.h"
@@ -79,6 +80,13 @@ TEST(Platform, WipeClearsTheWholeCapacity) {
   wipe(s);
   EXPECT_TRUE(s.empty());
   for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(data[i], 0) << i;
+}
+
+// A broken invariant ends the process with its place and condition, in the
+// optimised build too.
+TEST(Invariant, EndsTheProcessWithAMessage) {
+  ZENK_INVARIANT(1 + 1 == 2);
+  EXPECT_DEATH(ZENK_INVARIANT(1 + 1 == 3), "invariant broken at .*platform_test.cpp:.*: 1 \\+ 1 == 3");
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ constexpr DWORD kImagePathUnits = 1024;
 
 }  // namespace
 
+// CreateProcessW with `program` as the application name and a command line
+// quoted by the Windows argument rules (argument_quoting.h), so that every
+// argument parses back exactly. The standard handles are passed as
+// inheritable duplicates in an explicit inheritance list, so nothing else of
+// the caller's is inherited.
 std::expected<Process, int> Process::start(const std::string& program,
                                            const std::vector<std::string>& arguments) {
   // A NUL would end the program's name or the whole command line early.
@@ -47,6 +52,13 @@ std::expected<Process, int> Process::start(const std::string& program,
   return Process(started.dwProcessId, to_field(started.hProcess), true);
 }
 
+// The command line is the program's path in double quotes, a blank and
+// `first_argument` as it is, then, only when the received text is not empty,
+// one blank and that text exactly as received (no quoting, no splitting, no
+// change). CreateProcessW gets this program's own start-up information
+// (GetStartupInfoW, so a requested window state passes on; the standard
+// handles it may name are dropped, as nothing is inherited), no inherited
+// handles and CREATE_UNICODE_ENVIRONMENT only.
 std::expected<Process, int> Process::start_forwarding(const std::string& program,
                                                       const std::string& first_argument,
                                                       const ReceivedArguments& received) {

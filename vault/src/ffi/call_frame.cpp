@@ -42,7 +42,8 @@ json::Value build_reply(RequestCopy& copy) {
   return reply;
 }
 
-// Moves `text` into a buffer of exactly its length that zv_free releases.
+// Copies `text` into a buffer of exactly its length that zv_free releases;
+// `text` wipes itself when its owner lets it go.
 std::uint8_t* hand_out(const platform::SecretString& text, std::size_t* reply_length) {
   auto* buffer = static_cast<std::uint8_t*>(std::malloc(text.size()));
   if (buffer == nullptr) {

@@ -1,14 +1,13 @@
 #include "vault/src/update/trust/owner_keys.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "common/codec/base64.h"
-#include "common/json/reader.h"
-#include "vault/src/update/trust/embedded_owner_keys.h"
 #include "common/codec/white_space.h"
+#include "common/json/reader.h"
+#include "common/platform/invariant.h"
+#include "vault/src/update/trust/embedded_owner_keys.h"
 
 namespace zenk::update {
 namespace {
@@ -51,11 +50,9 @@ std::optional<OwnerKeys> parse_owner_keys(std::string_view file_text,
 OwnerKeys owner_keys() {
   std::optional<OwnerKeys> keys =
       parse_owner_keys(embedded::owner_key_file(), embedded::test_key());
-  if (!keys) {
-    // The build checks the file, so this is a broken build, not bad input.
-    std::fputs("zenk: the embedded owner key file is not JSON\n", stderr);
-    std::abort();
-  }
+  // The build checks the file, so one that does not parse is a broken
+  // build, not bad input.
+  ZENK_INVARIANT(keys.has_value());
   return *std::move(keys);
 }
 
