@@ -18,8 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/pair_reporter.h"
-#include "testing/support/captured_run.h"
 #include "common/platform/temp_folder.h"
+#include "testing/support/captured_run.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/codec/base32.h"
+#include "common/device_key/device_key.h"
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/clock.h"
-#include "common/device_key/device_key.h"
 #include "testing/support/call_text.h"
 #include "testing/support/fake_device_key.h"
 #include "vault/src/totp/totp.h"

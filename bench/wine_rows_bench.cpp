@@ -30,8 +30,8 @@
 #include "bench/bench_line.h"
 #include "bench/run_timing.h"
 #include "bench/synthetic_install.h"
-#include "testing/support/captured_run.h"
 #include "common/platform/temp_folder.h"
+#include "testing/support/captured_run.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "common/json/writer.h"
-#include "testing/support/test_keys.h"
 #include "fuzz/check.h"
 #include "fuzz/scratch_file.h"
+#include "testing/support/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/update/integrity/integrity_check.h"

@@ -13,9 +13,9 @@
 
 #include "common/json/writer.h"
 #include "common/url/url.h"
-#include "testing/support/test_keys.h"
 #include "fuzz/check.h"
 #include "fuzz/fixtures.h"
+#include "testing/support/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/update/operations/download_url.h"

@@ -24,13 +24,13 @@
 #include "common/platform/env.h"
 #include "common/platform/path.h"
 #include "docs/tests/doc_examples.h"
+#include "testing/support/temp_home.h"
+#include "testing/support/vault_calls.h"
+#include "testing/support/vault_library.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/ffi/call_frame.h"
 #include "vault/src/totp/totp.h"
-#include "testing/support/temp_home.h"
-#include "testing/support/vault_calls.h"
-#include "testing/support/vault_library.h"
 
 namespace zenk::docs {
 namespace {

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/support/captured_run.h"
+#include "common/platform/file_operations.h"
 #include "common/platform/process.h"
 #include "common/platform/whole_file.h"
-#include "common/platform/file_operations.h"
+#include "testing/support/captured_run.h"
 
 namespace zenk::testing {
 

@@ -58,6 +58,19 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// A test with a fresh folder of its own: dir_ is the folder, path() names a
+// file in it and write() writes one.
+class TempFolderTest : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string write(const std::string& name, std::string_view bytes) const {
+    return folder_.write(name, bytes);
+  }
+
+  TempFolder folder_{"zenk-test"};
+  std::filesystem::path dir_ = folder_.path();
+};
+
 // TempHome points HOME and XDG_DATA_HOME into a fresh folder, so the
 // platform's device key provider makes and reads its per-user master key
 // there. enter("other") makes another data folder current: another user on

@@ -14,8 +14,8 @@
 
 #include "common/platform/clock.h"
 #include "testing/support/call_text.h"
-#include "vault/src/ffi/call_frame.h"
 #include "testing/support/vault_calls.h"
+#include "vault/src/ffi/call_frame.h"
 
 namespace zenk::testing {
 

@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "common/codec/hex.h"
-#include "common/platform/os_error.h"
 #include "common/crypto/sha256.h"
-#include "common/platform/clock.h"
 #include "common/device_key/dpapi_provider.h"
-#include "vault/tests/update_client.h"
-#include "vault/src/update/operations/sealed_state.h"
+#include "common/platform/clock.h"
+#include "common/platform/os_error.h"
 #include "testing/support/vault_library.h"
+#include "vault/src/update/operations/sealed_state.h"
+#include "vault/tests/update_client.h"
 
 namespace zenk::update::testing {
 namespace {

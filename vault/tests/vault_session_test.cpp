@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/clock.h"
-#include "testing/support/vault_library.h"
 #include "testing/support/vault_calls.h"
+#include "testing/support/vault_library.h"
 
 namespace zenk::testing {
 namespace {

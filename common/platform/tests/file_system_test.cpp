@@ -28,18 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = folder_.path(); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    return folder_.write(name, bytes);
-  }
-
-  testing::TempFolder folder_{"zenk-fs-test"};
-  fs::path dir_;
-};
+using FileSystemTest = testing::TempFolderTest;
 
 #if defined(_WIN32)
 

@@ -9,8 +9,8 @@
 
 #include "common/platform/file.h"
 #include "common/platform/private_file.h"
-#include "testing/support/wine_detection.h"
 #include "testing/support/temp_home.h"
+#include "testing/support/wine_detection.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -26,17 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = folder_.path(); }
-
-  std::string write(const std::string& name, const std::string& bytes) const {
-    return folder_.write(name, bytes);
-  }
-
-  testing::TempFolder folder_{"zenk-file-test"};
-  fs::path dir_;
-};
+using FileTest = testing::TempFolderTest;
 
 #if defined(_WIN32)
 constexpr int kMissing = ERROR_FILE_NOT_FOUND;

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/support/captured_run.h"
 #include "common/platform/env.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/process.h"
 #include "common/platform/self_delete.h"
+#include "testing/support/captured_run.h"
 #include "testing/support/temp_home.h"
 
 #if defined(_WIN32)

@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "common/platform/env.h"
-#include "common/platform/file_operations.h"
 #include "common/platform/executable_path.h"
+#include "common/platform/file_operations.h"
 #include "common/platform/os_error.h"
 #include "common/platform/process.h"
 #include "common/platform/self_delete.h"

@@ -9,9 +9,9 @@
 #include "common/platform/whole_file.h"
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/profile.h"
+#include "vault/src/update/integrity/integrity_check.h"
 #include "vault/src/update/trust/envelope.h"
 #include "vault/src/update/trust/installer_file.h"
-#include "vault/src/update/integrity/integrity_check.h"
 #include "vault/src/update/trust/version.h"
 
 namespace zenk::launcher {

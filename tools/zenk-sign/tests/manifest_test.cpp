@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/process.h"
-#include "vault/src/update/integrity/integrity_check.h"
 #include "testing/support/temp_home.h"
+#include "vault/src/update/integrity/integrity_check.h"
 
 namespace zenk::sign {
 namespace {

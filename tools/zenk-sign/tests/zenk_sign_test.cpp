@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "common/codec/base64.h"
-#include "testing/support/captured_run.h"
 #include "common/platform/os_error.h"
+#include "testing/support/captured_run.h"
 #include "vault/src/update/trust/envelope.h"
 #include "vault/src/update/trust/owner_keys.h"
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "common/platform/clock.h"
 #include "common/device_key/device_key.h"
+#include "common/platform/clock.h"
 #include "vault/src/ffi/error_reply.h"
 #include "vault/src/ffi/request.h"
 #include "vault/src/ffi/slots.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json/value.h"
 #include "common/device_key/device_key.h"
+#include "common/json/value.h"
 #include "common/platform/wipe.h"
 #include "vault/src/totp/totp_params.h"
 #include "vault/src/vault/pending_enrolment.h"

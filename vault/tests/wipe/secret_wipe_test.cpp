@@ -24,10 +24,10 @@
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/clock.h"
+#include "testing/support/vault_calls.h"
 #include "vault/src/ffi/call_frame.h"
 #include "vault/src/totp/totp.h"
 #include "vault/src/vault/recovery.h"
-#include "testing/support/vault_calls.h"
 #include "vault/tests/wipe/scanning_allocator.h"
 
 namespace zenk::testing {

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/support/captured_run.h"
 #include "common/platform/os_error.h"
 #include "common/platform/roaming_app_data.h"
-#include "testing/support/wine_detection.h"
 #include "testing/fake_engine/engine_folder.h"
+#include "testing/support/captured_run.h"
+#include "testing/support/wine_detection.h"
 
 namespace zenk::hostbridge {
 namespace {

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/src/totp/otpauth_uri.h"
 #include "common/qr/qr_segments.h"
 #include "common/qr/qr_svg.h"
 #include "common/qr/tests/qrcodegen_segments.h"
+#include "vault/src/totp/otpauth_uri.h"
 
 namespace zenk::totp {
 namespace {

@@ -9,9 +9,9 @@
 #include "common/platform/os_error.h"
 #include "common/platform/path.h"
 #include "common/platform/whole_file.h"
-#include "vault/src/update/trust/envelope.h"
 #include "vault/src/update/integrity/integrity_hash.h"
 #include "vault/src/update/integrity/integrity_walk.h"
+#include "vault/src/update/trust/envelope.h"
 #include "vault/src/update/trust/version.h"
 
 namespace zenk::update {

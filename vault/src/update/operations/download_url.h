@@ -19,7 +19,7 @@ struct DownloadHosts {
 // download_hosts returns the build's settings (ZENK_DOWNLOAD_DOMAIN and
 // ZENK_DOWNLOAD_HOSTS), compiled into the one hosts library that each
 // program links (zenk_download_hosts for the product,
-// zenk_download_hosts_testing for tests; see operations.cmake).
+// zenk_download_hosts_testing for tests; see this folder's CMakeLists.txt).
 DownloadHosts download_hosts() noexcept;
 
 // download_url_allowed is true when `url`:

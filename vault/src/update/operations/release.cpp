@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "vault/src/update/trust/envelope.h"
 #include "common/codec/white_space.h"
+#include "vault/src/update/trust/envelope.h"
 #include "vault/src/update/trust/version.h"
 
 namespace zenk::update {

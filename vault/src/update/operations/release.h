@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "vault/src/update/operations/download_url.h"
+#include "vault/src/update/operations/update_state.h"
 #include "vault/src/update/trust/owner_keys.h"
 #include "vault/src/update/trust/update_error.h"
-#include "vault/src/update/operations/update_state.h"
 
 namespace zenk::update {
 

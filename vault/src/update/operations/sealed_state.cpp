@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "common/codec/base64.h"
+#include "common/codec/white_space.h"
 #include "common/crypto/sealed.h"
 #include "common/crypto/secret_bytes.h"
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/random.h"
-#include "common/codec/white_space.h"
 
 namespace zenk::update {
 namespace {

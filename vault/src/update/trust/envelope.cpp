@@ -4,10 +4,10 @@
 #include <array>
 
 #include "common/codec/base64.h"
+#include "common/codec/white_space.h"
 #include "common/crypto/ed25519.h"
 #include "common/json/reader.h"
 #include "vault/src/update/trust/signed_message.h"
-#include "common/codec/white_space.h"
 
 namespace zenk::update {
 namespace {

@@ -9,13 +9,13 @@
 #include "common/blake3/hasher.h"
 #include "common/codec/hex.h"
 #include "common/json/writer.h"
+#include "testing/support/temp_home.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
 #include "vault/src/update/integrity/integrity_check.h"
 #include "vault/src/update/integrity/integrity_hash.h"
 #include "vault/src/update/integrity/integrity_walk.h"
-#include "testing/support/temp_home.h"
 
 namespace zenk::update {
 namespace {

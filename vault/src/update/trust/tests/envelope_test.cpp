@@ -13,9 +13,9 @@
 
 #include "common/codec/base64.h"
 #include "common/json/writer.h"
+#include "testing/support/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "vault/src/update/trust/signed_message.h"
-#include "testing/support/test_keys.h"
 
 namespace zenk::update {
 namespace {
