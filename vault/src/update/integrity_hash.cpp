@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/blake3/hasher.h"
+#include "common/blake3/hashing_pool.h"
 #include "common/codec/hex.h"
 #include "common/platform/file.h"
 #include "common/platform/mapped_file.h"
@@ -58,6 +59,9 @@ void run_worker(const std::string& root, NameQueue& queue, std::vector<NamedDige
       }
     }
   }
+  // No file is left to take: lend this thread to the large files that other
+  // workers are still hashing in tree mode, rather than end beside them.
+  blake3::HashingPool::instance().help();
 }
 
 }  // namespace
@@ -102,6 +106,9 @@ std::vector<NamedDigest> hash_listed_files(const std::string& root,
   NameQueue queue(std::move(order));
 
   std::vector<std::vector<NamedDigest>> lists(worker_count);
+  // The workers are the hashing pool's helpers: it adds only the threads
+  // that, with them, make one per processor.
+  const blake3::HashingPool::Helpers helpers(blake3::HashingPool::instance(), worker_count);
   std::vector<std::thread> workers;
   workers.reserve(worker_count);
   for (unsigned i = 0; i < worker_count; ++i) {
