@@ -33,6 +33,13 @@ class MappedFile {
 
   std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
 
+  // prefetch asks the system to read the whole file into memory now, in the
+  // background (MADV_WILLNEED; PrefetchVirtualMemory on Windows), for a view
+  // that several threads will read in different places at once: each then
+  // finds its part read or on its way instead of waiting for a read of its
+  // own. Returns at once; a system that ignores the hint only loses speed.
+  void prefetch() const noexcept;
+
  private:
   MappedFile(const std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}
   void unmap() noexcept;

@@ -75,9 +75,13 @@ std::expected<std::string, int> hash_file(const std::string& path) {
   if (!size) return std::unexpected(size.error());
   if (*size >= kSmallestMappedFile) {
     if (auto mapping = platform::MappedFile::map(*file)) {
-      return digest_text(mapping->bytes().size() > kLargestSingleThreadedFile
-                             ? blake3::hash_parallel(mapping->bytes())
-                             : blake3::hash(mapping->bytes()));
+      if (mapping->bytes().size() <= kLargestSingleThreadedFile) {
+        return digest_text(blake3::hash(mapping->bytes()));
+      }
+      // Threads hash parts all over the file at once: have the whole file
+      // read at once, rather than in one small read per thread at a time.
+      mapping->prefetch();
+      return digest_text(blake3::hash_parallel(mapping->bytes()));
     }
     // Mapping failed: reading covers every file that can be read at all.
   }
