@@ -22,7 +22,8 @@ if(ZENK_BUILD_TESTS)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/integrity_test.cpp
     LIBS zenk_integrity zenk_sign_manifest zenk_owner_keys_testing
     CONCURRENCY_TESTS IntegrityTest.ListedFilesSortedWhateverTheWorkers
-                      IntegrityTest.HashModesAgreeAtTheirBoundaries)
+                      IntegrityTest.HashModesAgreeAtTheirBoundaries
+                      IntegrityTest.LargeFilesGetTheirDigestsWhateverTheWorkers)
   target_compile_definitions(integrity_tests PRIVATE
     ZENK_TEST_KEYS_DIR="${PROJECT_SOURCE_DIR}/testing/keys")
 endif()
