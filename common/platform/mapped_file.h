@@ -33,11 +33,12 @@ class MappedFile {
 
   std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
 
-  // prefetch asks the system to read the whole file into memory now, in the
+  // prefetch asks the system to start reading the view's pages in the
   // background (MADV_WILLNEED; PrefetchVirtualMemory on Windows), for a view
-  // that several threads will read in different places at once: each then
-  // finds its part read or on its way instead of waiting for a read of its
-  // own. Returns at once; a system that ignores the hint only loses speed.
+  // that several threads will read in different places at once, and returns
+  // at once. A hint: how far ahead it reads is the system's choice (Linux
+  // reads up to its read-ahead window), and one that ignores it only loses
+  // speed.
   void prefetch() const noexcept;
 
  private:

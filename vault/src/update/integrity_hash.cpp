@@ -78,8 +78,8 @@ std::expected<std::string, int> hash_file(const std::string& path) {
       if (mapping->bytes().size() <= kLargestSingleThreadedFile) {
         return digest_text(blake3::hash(mapping->bytes()));
       }
-      // Threads hash parts all over the file at once: have the whole file
-      // read at once, rather than in one small read per thread at a time.
+      // Threads hash parts all over the file at once: start its reads now,
+      // before each of them faults in a part of its own.
       mapping->prefetch();
       return digest_text(blake3::hash_parallel(mapping->bytes()));
     }
