@@ -37,6 +37,15 @@ inline void print_bench_line(std::string_view what, std::string_view ours, std::
   std::fflush(stdout);
 }
 
+// print_skipped_line is the line of a comparison that could not run here:
+// "skipped" and the reason in place of the values, "-" as the ratio.
+inline void print_skipped_line(std::string_view what, std::string_view reason, std::string_view goal) {
+  std::printf("BENCH %.*s|skipped|%.*s|-|%.*s\n", static_cast<int>(what.size()), what.data(),
+              static_cast<int>(reason.size()), reason.data(), static_cast<int>(goal.size()),
+              goal.data());
+  std::fflush(stdout);
+}
+
 }  // namespace zenk::bench
 
 #endif  // ZENK_BENCH_BENCH_LINE_H_

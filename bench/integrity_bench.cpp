@@ -1,17 +1,26 @@
 // The install integrity check against Debian's b3sum on the synthetic
-// installation of about 1 GiB (synthetic_install.h).
+// installation of about 1 GiB (synthetic_install.h), side by side in one run:
 //
-// Both tools hash the same files from a warm page cache, side by side in one
-// run: the launcher's whole verification mode (a process start, the manifest
-// check, the walk and the parallel hashing) against one b3sum process over
-// the same file list, and then the largest file alone. Prints the median of
-// several rounds, the ratios, and the peak memory of the check run in this
-// process. Goals: verification at most half of b3sum's time with 8 or more
-// cores; the large file alone within 1.2 times b3sum's multi-threaded time.
+//  - warm page cache, all processors: the launcher's whole verification mode
+//    (a process start, the manifest check, the walk and the parallel
+//    hashing) against one b3sum process over the same file list;
+//  - the same two under `taskset -c 0,1`, as on a two-core machine;
+//  - the largest file alone, hash_file in this process against b3sum;
+//  - cold page cache (dropped before every run; only when this program may
+//    write /proc/sys/vm/drop_caches, that is as root, else the row says
+//    "skipped"): the verification against 8 parallel readers (cat) of the
+//    same files, split into 8 groups of about equal bytes;
+//  - the threads and the peak memory of one verification, sampled from the
+//    launcher process while it runs (all processors, and two).
+//
+// Each pair runs alternately, round after round, so that both sides see the
+// same machine load; each value is the median of its rounds. The launcher is
+// a copy without its debug information, as it ships.
 //
 // usage: integrity_bench [--dir FOLDER] [--rounds N] [--keep]
 //   --dir     where the installation is made (default: the temp folder);
 //             an installation made earlier there is reused
+//   --rounds  warm rounds (default 7; the cold rows take 3)
 //   --keep    leave it in place afterwards
 #include <algorithm>
 #include <chrono>
@@ -26,36 +35,159 @@
 
 #include "bench/bench_line.h"
 #include "bench/run_timing.h"
+#include "bench/stripped_copy.h"
 #include "bench/synthetic_install.h"
+#include "common/platform/process.h"
+#include "common/platform/processors.h"
 #include "common/platform/temp_folder.h"
-#include "vault/src/update/integrity/integrity_check.h"
 #include "vault/src/update/integrity/integrity_hash.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using zenk::bench::format_seconds;
 using zenk::bench::median;
+using zenk::bench::print_bench_line;
 using zenk::bench::seconds_of_run;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr const char* kB3sum = "/usr/bin/b3sum";
+constexpr const char* kTaskset = "/usr/bin/taskset";
+constexpr int kColdRounds = 3;
+constexpr std::size_t kReaders = 8;
 
-// The process's resident memory from /proc/self/status, in KiB.
-long status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field)) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+// A program and its arguments.
+struct Command {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+// `command` confined to processors 0 and 1.
+Command on_two_processors(const Command& command) {
+  Command confined{kTaskset, {"-c", "0,1", command.program}};
+  confined.args.insert(confined.args.end(), command.args.begin(), command.args.end());
+  return confined;
+}
+
+// `program` with `args`, its standard output thrown away by the shell.
+Command quiet(const std::string& program, const std::vector<std::string>& args) {
+  Command command{"/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/null", program}};
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  return command;
+}
+
+double seconds_of(const Command& command) { return seconds_of_run(command.program, command.args); }
+
+// The wall time of all `commands` started at once, until the last one ends;
+// each must end with status 0 (else this benchmark ends with status 1).
+double seconds_of_all(const std::vector<Command>& commands) {
+  const auto start = Clock::now();
+  std::vector<zenk::platform::Process> running;
+  for (const Command& command : commands) {
+    auto process = zenk::platform::Process::start(command.program, command.args);
+    if (!process) std::fprintf(stderr, "cannot start %s\n", command.program.c_str()), std::exit(1);
+    running.push_back(std::move(*process));
   }
-  return -1;
+  for (auto& process : running) {
+    const auto ended = process.wait(std::chrono::minutes(10));
+    const auto code = process.exit_code();
+    if (!ended || !*ended || !code || *code != 0) {
+      std::fprintf(stderr, "integrity_bench: a reader failed\n");
+      std::exit(1);
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Drops the page cache (after writing back dirty pages); false when this
+// process may not.
+bool drop_page_cache() {
+  (void)seconds_of_run("/bin/sync", {});
+  std::ofstream control("/proc/sys/vm/drop_caches");
+  control << "1\n";
+  control.flush();
+  return static_cast<bool>(control);
+}
+
+// A number field ("Threads:", "RssAnon:", "VmHWM:") of /proc/<pid>/status;
+// -1 when absent.
+long status_field(const std::string& status, const char* field) {
+  const std::size_t at = status.find(field);
+  if (at == std::string::npos) return -1;
+  return std::strtol(status.c_str() + at + std::strlen(field), nullptr, 10);
+}
+
+struct Footprint {
+  long threads = 0;    // most threads seen at once
+  long anon_kib = 0;   // most anonymous resident memory
+  long total_kib = 0;  // high-water resident memory, mapped files included
+};
+
+// Runs `command` to its end, sampling its /proc status all the while.
+Footprint footprint_of(const Command& command) {
+  auto process = zenk::platform::Process::start(command.program, command.args);
+  if (!process) std::fprintf(stderr, "cannot start %s\n", command.program.c_str()), std::exit(1);
+  const std::string path = "/proc/" + std::to_string(process->id()) + "/status";
+  Footprint seen;
+  for (;;) {
+    std::string status(4096, '\0');
+    if (std::FILE* in = std::fopen(path.c_str(), "r")) {
+      status.resize(std::fread(status.data(), 1, status.size(), in));
+      std::fclose(in);
+    } else {
+      status.clear();
+    }
+    // taskset runs first under the same id; count the launcher only.
+    if (status.find("Name:\tzenk-browser") != std::string::npos) {
+      seen.threads = std::max(seen.threads, status_field(status, "Threads:"));
+      seen.anon_kib = std::max(seen.anon_kib, status_field(status, "RssAnon:"));
+      seen.total_kib = std::max(seen.total_kib, status_field(status, "VmHWM:"));
+    }
+    const auto ended = process->wait(std::chrono::milliseconds(0));
+    if (!ended || *ended) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const auto code = process->exit_code();
+  if (!code || *code != 0) std::fprintf(stderr, "the check failed\n"), std::exit(1);
+  return seen;
+}
+
+// `paths` as `count` commands that read them with cat, in groups of about
+// equal bytes (largest first, each to the group with the fewest bytes).
+std::vector<Command> parallel_readers(std::vector<std::string> paths, std::size_t count) {
+  std::vector<std::pair<std::uintmax_t, std::string>> by_size;
+  for (std::string& path : paths) by_size.emplace_back(fs::file_size(path), std::move(path));
+  std::sort(by_size.begin(), by_size.end(), std::greater<>());
+  std::vector<std::vector<std::string>> groups(count);
+  std::vector<std::uintmax_t> bytes(count, 0);
+  for (auto& [size, path] : by_size) {
+    const std::size_t least = static_cast<std::size_t>(std::min_element(bytes.begin(), bytes.end()) - bytes.begin());
+    groups[least].push_back(std::move(path));
+    bytes[least] += size;
+  }
+  std::vector<Command> readers;
+  for (const auto& group : groups) readers.push_back(quiet("/bin/cat", group));
+  return readers;
+}
+
+std::string gib(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f GiB", static_cast<double>(bytes) / (1024 * kMiB));
+  return text;
+}
+
+std::string mib(long kib) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(kib) / 1024);
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   fs::path dir = fs::path(zenk::platform::temp_folder()) / "zenk-integrity-bench";
-  int rounds = 5;
+  int rounds = 7;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -70,82 +202,90 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!fs::exists(kB3sum)) {
-    std::fprintf(stderr, "integrity_bench: %s is missing (scripts/setup installs b3sum)\n", kB3sum);
-    return 1;
+  for (const char* tool : {kB3sum, kTaskset}) {
+    if (!fs::exists(tool)) {
+      std::fprintf(stderr, "integrity_bench: %s is missing (scripts/setup installs it)\n", tool);
+      return 1;
+    }
   }
 
-  zenk::bench::SyntheticInstall install;
-  if (auto error = zenk::bench::make_synthetic_install(dir, {{ZENK_TEST_LAUNCHER, "zenk-browser"}},
-                                                       ZENK_TEST_KEYS_DIR, install);
-      !error.empty()) {
+  const std::string stripped = dir.string() + "-launcher";
+  if (auto error = zenk::bench::copy_without_debug_info(ZENK_TEST_LAUNCHER, stripped); !error.empty()) {
     return std::fprintf(stderr, "integrity_bench: %s\n", error.c_str()), 1;
   }
-  const std::vector<std::string>& paths = install.paths;
-  const std::uint64_t bytes = install.bytes;
+  zenk::bench::SyntheticInstall install;
+  auto error = zenk::bench::make_synthetic_install(dir, {{stripped, "zenk-browser"}}, ZENK_TEST_KEYS_DIR,
+                                                   install);
+  fs::remove(stripped);
+  if (!error.empty()) return std::fprintf(stderr, "integrity_bench: %s\n", error.c_str()), 1;
+
   const std::string launcher = (dir / "zenk-browser").string();
   const std::string largest = install.largest.string();
-  // b3sum's output goes nowhere; the shell only redirects it.
-  std::vector<std::string> b3sum_all = {"-c", "exec \"$0\" \"$@\" >/dev/null", kB3sum};
-  b3sum_all.insert(b3sum_all.end(), paths.begin(), paths.end());
-  const std::vector<std::string> b3sum_largest = {"-c", "exec \"$0\" \"$@\" >/dev/null", kB3sum, largest};
+  const Command check{launcher, {"--zenk-verify-install"}};
+  const Command b3sum = quiet(kB3sum, install.paths);
+  const Command check_2 = on_two_processors(check);
+  const Command b3sum_2 = on_two_processors(b3sum);
+  const Command b3sum_largest = quiet(kB3sum, {largest});
+  const unsigned processors = zenk::platform::logical_processor_count();
+  std::printf("installation: %zu files, %.1f MiB; %u logical processors\n", install.paths.size(),
+              static_cast<double>(install.bytes) / kMiB, processors);
 
   // Warm the page cache (and check that the installation verifies).
-  (void)seconds_of_run("/bin/sh", b3sum_all);
-  (void)seconds_of_run(launcher, {"--zenk-verify-install"});
+  (void)seconds_of(b3sum);
+  (void)seconds_of(check);
 
-  std::vector<double> ours, theirs, ours_large, theirs_large;
+  std::vector<double> ours, theirs, ours_2, theirs_2, ours_large, theirs_large;
   for (int r = 0; r < rounds; ++r) {
-    ours.push_back(seconds_of_run(launcher, {"--zenk-verify-install"}));
-    theirs.push_back(seconds_of_run("/bin/sh", b3sum_all));
+    ours.push_back(seconds_of(check));
+    theirs.push_back(seconds_of(b3sum));
+    ours_2.push_back(seconds_of(check_2));
+    theirs_2.push_back(seconds_of(b3sum_2));
     const auto start = Clock::now();
     if (!zenk::update::hash_file(largest)) return std::fprintf(stderr, "cannot hash\n"), 1;
     ours_large.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    theirs_large.push_back(seconds_of_run("/bin/sh", b3sum_largest));
+    theirs_large.push_back(seconds_of(b3sum_largest));
+  }
+  const Footprint all = footprint_of(check);
+  const Footprint two = footprint_of(check_2);
+
+  const std::string size = gib(install.bytes);
+  const std::string cores = std::to_string(processors) + " cores";
+  print_bench_line("install check, " + size + ", warm, " + cores, format_seconds(median(ours)),
+                   "b3sum " + format_seconds(median(theirs)), median(ours) / median(theirs), "<= 0.45");
+  print_bench_line("install check, " + size + ", warm, taskset -c 0,1", format_seconds(median(ours_2)),
+                   "b3sum " + format_seconds(median(theirs_2)), median(ours_2) / median(theirs_2),
+                   "<= 0.75");
+  print_bench_line("hash of the 450 MiB file, tree mode", format_seconds(median(ours_large)),
+                   "b3sum " + format_seconds(median(theirs_large)),
+                   median(ours_large) / median(theirs_large), "<= 1.2");
+
+  const std::string cold_what = "install check, " + size + ", cold cache, " + cores;
+  if (drop_page_cache()) {
+    const std::vector<Command> readers = parallel_readers(install.paths, kReaders);
+    std::vector<double> cold, cold_readers;
+    for (int r = 0; r < kColdRounds; ++r) {
+      drop_page_cache();
+      cold.push_back(seconds_of(check));
+      drop_page_cache();
+      cold_readers.push_back(seconds_of_all(readers));
+    }
+    print_bench_line(cold_what, format_seconds(median(cold)),
+                     std::to_string(kReaders) + " parallel readers " + format_seconds(median(cold_readers)),
+                     median(cold) / median(cold_readers), "<= 1.15");
+  } else {
+    zenk::bench::print_skipped_line(cold_what, "the page cache cannot be dropped (not root)", "<= 1.15");
   }
 
-  // Peak memory of one check in this process, sampled while it runs.
-  const long rss_before = status_kib("VmRSS:");
-  long anon_peak = status_kib("RssAnon:");
-  bool done = false;
-  std::thread sampler([&] {
-    while (!__atomic_load_n(&done, __ATOMIC_ACQUIRE)) {
-      anon_peak = std::max(anon_peak, status_kib("RssAnon:"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  const auto report = zenk::update::verify_install(dir.string(), zenk::update::owner_keys());
-  __atomic_store_n(&done, true, __ATOMIC_RELEASE);
-  sampler.join();
-
-  const double a = median(ours), b = median(theirs), c = median(ours_large), d = median(theirs_large);
-  std::printf("installation: %zu files, %.1f MiB; %u logical processors; %d rounds (median)\n",
-              paths.size(), static_cast<double>(bytes) / kMiB, std::thread::hardware_concurrency(),
-              rounds);
-  std::printf("%-44s %9.3f s\n", "zenk-browser --zenk-verify-install", a);
-  std::printf("%-44s %9.3f s\n", "b3sum, same files", b);
-  std::printf("%-44s %9.3f   (goal <= 0.5 with 8+ cores)\n", "ratio", a / b);
-  std::printf("%-44s %9.3f s\n", "largest file, hash_file (tree mode)", c);
-  std::printf("%-44s %9.3f s\n", "largest file, b3sum", d);
-  std::printf("%-44s %9.3f   (goal <= 1.2)\n", "ratio", c / d);
-  std::printf("%-44s %9ld KiB anonymous (process RSS before: %ld KiB, high-water %ld KiB incl. mapped files)\n",
-              "peak memory of one check", anon_peak, rss_before, status_kib("VmHWM:"));
-  std::printf("%-44s %9zu\n", "report lines (0: intact)", report.size());
-  using zenk::bench::format_seconds;
-  using zenk::bench::print_bench_line;
-  char installation[48];
-  std::snprintf(installation, sizeof installation, "%.2f GiB", static_cast<double>(bytes) / (1024 * kMiB));
-  print_bench_line(std::string("install check, ") + installation + ", " +
-                       std::to_string(std::thread::hardware_concurrency()) + " cores",
-                   format_seconds(a), "b3sum " + format_seconds(b), a / b, "<= 0.5 with 8+ cores");
-  print_bench_line("hash of the 450 MiB file, tree mode", format_seconds(c),
-                   "b3sum " + format_seconds(d), c / d, "<= 1.2");
-  char peak[32];
-  std::snprintf(peak, sizeof peak, "%.1f MiB", static_cast<double>(anon_peak) / 1024);
-  print_bench_line("peak anonymous memory of one check", peak,
-                   std::string("installation ") + installation,
-                   static_cast<double>(anon_peak) * 1024 / static_cast<double>(bytes),
+  print_bench_line("threads of one check, " + cores, std::to_string(all.threads),
+                   std::to_string(processors) + " processors",
+                   static_cast<double>(all.threads) / processors, "-");
+  print_bench_line("threads of one check, taskset -c 0,1", std::to_string(two.threads), "2 processors",
+                   static_cast<double>(two.threads) / 2, "-");
+  print_bench_line("peak memory of one check, " + cores,
+                   mib(all.anon_kib) + " anonymous, " + mib(all.total_kib) + " with mapped files",
+                   "installation " + size,
+                   static_cast<double>(all.anon_kib) * 1024 / static_cast<double>(install.bytes),
                    "far below the installation");
   if (!keep) fs::remove_all(dir);
-  return report.empty() ? 0 : 1;
+  return 0;
 }

@@ -1,23 +1,31 @@
 // The launcher's start on a small installation beside the start and exit of
 // a trivial statically linked C program, through the same runner and pipes.
 //
+// Beside the wall time of a run, each side's CPU time (user and system, from
+// the exit records of the processes it waited for) is counted: the
+// launcher's threads show there, not in the wall time.
+//
 // The launcher runs in its verification mode ("--zenk-verify-install"): the
 // process start, the manifest's signature check, the walk and the hashing of
 // every file, which is the whole of a normal start but the engine launch.
 // (A normal start with the fake engine cannot repeat: the engine's record of
 // its start is a new file inside the installation, which the next check
 // would refuse.) The installation is the test-flavour launcher, the fake
-// engine as engine/zenk.exe and a few dozen small files, signed with the
-// test key.
+// engine as engine/zenk.exe and 30 files of 1 KiB to 600 KiB, about
+// 10 MiB in all, signed with the test key. The launcher is copied without
+// its debug information, as it ships.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include "bench/pair_reporter.h"
+#include "bench/stripped_copy.h"
 #include "common/platform/temp_folder.h"
 #include "testing/support/captured_run.h"
 #include "tools/zenk-sign/key_file.h"
@@ -29,7 +37,32 @@ namespace fs = std::filesystem;
 
 std::string g_launcher;  // the installed launcher, set by main
 
+// The user and system time of this process's waited-for children so far.
+double children_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The CPU time of the runs, per iteration, as the counter "cpu".
+class ChildCpu {
+ public:
+  explicit ChildCpu(benchmark::State& state) : state_(state), start_(children_cpu_seconds()) {}
+  ~ChildCpu() {
+    state_.counters["cpu"] =
+        benchmark::Counter(children_cpu_seconds() - start_, benchmark::Counter::kAvgIterations);
+  }
+  ChildCpu(const ChildCpu&) = delete;
+  ChildCpu& operator=(const ChildCpu&) = delete;
+
+ private:
+  benchmark::State& state_;
+  const double start_;
+};
+
 void BM_TrivialStaticProgram(benchmark::State& state) {
+  ChildCpu cpu(state);
   for (auto _ : state) {
     auto run = zenk::testing::run_captured(ZENK_TRIVIAL_PROGRAM, {}, "");
     if (!run || run->exit_code != 0) state.SkipWithError("the trivial program failed");
@@ -38,6 +71,7 @@ void BM_TrivialStaticProgram(benchmark::State& state) {
 BENCHMARK(BM_TrivialStaticProgram)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_LauncherVerifiesSmallInstallation(benchmark::State& state) {
+  ChildCpu cpu(state);
   for (auto _ : state) {
     auto run = zenk::testing::run_captured(g_launcher, {"--zenk-verify-install"}, "");
     if (!run || run->exit_code != 0 || !run->output.empty()) {
@@ -57,13 +91,18 @@ struct Installation {
 Installation make_installation(const fs::path& folder) {
   fs::remove_all(folder);
   fs::create_directories(folder / "engine" / "res");
-  fs::copy_file(ZENK_TEST_LAUNCHER, folder / "zenk-browser");
+  if (auto error = zenk::bench::copy_without_debug_info(ZENK_TEST_LAUNCHER,
+                                                        (folder / "zenk-browser").string());
+      !error.empty()) {
+    std::fprintf(stderr, "launcher_start_bench: %s\n", error.c_str());
+    return {};
+  }
   fs::copy_file(ZENK_FAKE_ENGINE_PROGRAM, folder / "engine" / "zenk.exe");
   for (int i = 0; i < 30; ++i) {
-    // 1 KiB to 233 KiB: some below and some above the size that is mapped.
+    // 1 KiB to 597 KiB: some below and some above the size that is mapped.
     std::ofstream out(folder / "engine" / "res" / ("part" + std::to_string(i) + ".dat"),
                       std::ios::binary);
-    const std::string bytes(static_cast<std::size_t>(1024 + i * 8192), static_cast<char>('a' + i));
+    const std::string bytes(static_cast<std::size_t>(1024 + i * 20 * 1024), static_cast<char>('a' + i));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   auto key = zenk::sign::read_key_file(std::string(ZENK_TEST_KEYS_DIR) + "/test-test.key");
@@ -92,8 +131,6 @@ int main(int argc, char** argv) {
   const Installation made = make_installation(folder);
   if (made.files == 0) return 1;
   g_launcher = (folder / "zenk-browser").string();
-  // Most of the bytes are the launcher's own file, whose size depends on the
-  // build type (debug information).
   char what[96];
   std::snprintf(what, sizeof what, "launcher start, verifying %d files of %.1f MiB", made.files,
                 static_cast<double>(made.bytes) / (1024 * 1024));
@@ -101,7 +138,8 @@ int main(int argc, char** argv) {
 
   zenk::bench::PairReporter reporter("BM_LauncherVerifiesSmallInstallation",
                                      "BM_TrivialStaticProgram", what, "trivial static program",
-                                     "-");
+                                     "<= 2");
+  reporter.compare_counter("cpu", std::string(what) + ", CPU", "<= 3");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   fs::remove_all(folder);

@@ -32,27 +32,49 @@ class PairReporter : public benchmark::ConsoleReporter {
         peer_label_(std::move(peer_label)),
         goal_(std::move(goal)) {}
 
+  // compare_counter adds a second BENCH line for the counter `counter` (in
+  // seconds per iteration, such as the CPU time of the programs a benchmark
+  // starts), compared the same way, with its own `what` and `goal`.
+  void compare_counter(std::string counter, std::string what, std::string goal) {
+    counter_ = std::move(counter);
+    counter_what_ = std::move(what);
+    counter_goal_ = std::move(goal);
+  }
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      if (run.run_name.function_name == ours_name_) ours_.push_back(seconds);
-      if (run.run_name.function_name == peer_name_) peer_.push_back(seconds);
+      const auto counter = run.counters.find(counter_);
+      const bool ours = run.run_name.function_name == ours_name_;
+      const bool peer = run.run_name.function_name == peer_name_;
+      if (ours) ours_.push_back(seconds);
+      if (peer) peer_.push_back(seconds);
+      if (counter != run.counters.end()) {
+        if (ours) ours_counter_.push_back(counter->second.value);
+        if (peer) peer_counter_.push_back(counter->second.value);
+      }
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
     // Nothing when a run failed: scripts/bench reports the missing line.
-    const double ours = median(ours_), peer = median(peer_);
-    if (ours > 0 && peer > 0) {
-      print_bench_line(what_, format_seconds(ours), peer_label_ + " " + format_seconds(peer),
-                       ours / peer, goal_);
+    print_pair(what_, median(ours_), median(peer_), goal_);
+    if (!counter_.empty()) {
+      print_pair(counter_what_, median(ours_counter_), median(peer_counter_), counter_goal_);
     }
   }
 
  private:
+  void print_pair(const std::string& what, double ours, double peer, const std::string& goal) {
+    if (ours > 0 && peer > 0) {
+      print_bench_line(what, format_seconds(ours), peer_label_ + " " + format_seconds(peer),
+                       ours / peer, goal);
+    }
+  }
+
   static double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -60,7 +82,8 @@ class PairReporter : public benchmark::ConsoleReporter {
   }
 
   std::string ours_name_, peer_name_, what_, peer_label_, goal_;
-  std::vector<double> ours_, peer_;
+  std::string counter_, counter_what_, counter_goal_;
+  std::vector<double> ours_, peer_, ours_counter_, peer_counter_;
 };
 
 }  // namespace zenk::bench

@@ -20,8 +20,9 @@ using Digest = std::array<std::uint8_t, kDigestBytes>;
 
 // hash_parallel returns exactly hash(data), computed in BLAKE3's tree mode:
 // the input is cut into power-of-two subtrees of whole chunks that the
-// process-wide hashing pool (one thread per logical processor, started on the
-// first call that needs it) and the calling thread hash at the same time.
+// process-wide hashing pool (with its helpers, one thread per logical
+// processor; started on the first call that needs it) and the calling thread
+// hash at the same time.
 // Blocks until the digest is complete. Inputs too short to be worth splitting
 // are hashed on the calling thread. Safe to call from any number of threads at
 // once; they share the pool. Never fails: when threads or memory are short,

@@ -1,7 +1,6 @@
 #include "common/blake3/hashing_pool.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "common/platform/processors.h"
 
@@ -15,21 +14,28 @@ struct HashingPool::Job {
   Job(IndexedTask task_in, void* context_in, std::size_t count_in) noexcept
       : task(task_in), context(context_in), count(count_in) {}
 
-  // Runs unclaimed indices until none is left.
+  // Runs one unclaimed index; false when none was left.
+  bool work_one() noexcept {
+    const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+    if (index >= count) return false;
+    task(context, index);
+    // acq_rel: the thread that completes the last index has seen every
+    // other index's writes, and passes them to the caller through `mutex`.
+    if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+      std::lock_guard lock(mutex);
+      finished = true;
+      finished_cv.notify_all();
+    }
+    return true;
+  }
+
   void work() noexcept {
-    for (;;) {
-      const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-      if (index >= count) return;
-      task(context, index);
-      // acq_rel: the thread that completes the last index has seen every
-      // other index's writes, and passes them to the caller through `mutex`.
-      if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
-        std::lock_guard lock(mutex);
-        finished = true;
-        finished_cv.notify_all();
-      }
+    while (work_one()) {
     }
   }
+
+  bool exhausted() const noexcept { return next.load(std::memory_order_relaxed) >= count; }
+  bool complete() const noexcept { return done.load(std::memory_order_acquire) == count; }
 
   void wait() noexcept {
     std::unique_lock lock(mutex);
@@ -47,19 +53,17 @@ struct HashingPool::Job {
 };
 
 HashingPool& HashingPool::instance() noexcept {
-  static HashingPool pool(std::max(1u, platform::logical_processor_count()));
+  static HashingPool pool(Deferred{}, std::max(1u, platform::logical_processor_count()));
   return pool;
 }
 
 HashingPool::HashingPool(std::size_t threads) noexcept {
-  try {
-    threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { serve(); });
-  } catch (...) {
-    // Out of threads or memory: run with those that started. Callers always
-    // work on their own jobs, so even zero threads only costs speed.
-  }
+  std::lock_guard lock(mutex_);
+  start_threads(threads);
 }
+
+HashingPool::HashingPool(Deferred, std::size_t processors) noexcept
+    : deferred_processors_(processors) {}
 
 HashingPool::~HashingPool() {
   {
@@ -70,16 +74,66 @@ HashingPool::~HashingPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+void HashingPool::start_threads(std::size_t threads) noexcept {
+  try {
+    threads_.reserve(threads_.size() + threads);
+    for (std::size_t i = 0; i < threads; ++i) {
+      threads_.emplace_back([this] { serve(); });
+      thread_count_.store(threads_.size(), std::memory_order_relaxed);
+    }
+  } catch (...) {
+    // Out of threads or memory: run with those that started. Callers always
+    // work on their own jobs, so even zero threads only costs speed.
+  }
+}
+
+std::size_t HashingPool::width() const noexcept {
+  std::lock_guard lock(mutex_);
+  if (deferred_processors_ != 0) {
+    return deferred_processors_ - std::min(deferred_processors_, std::max<std::size_t>(1, helpers_)) +
+           helpers_;
+  }
+  return threads_.size() + helpers_;
+}
+
+HashingPool::Helpers::Helpers(HashingPool& pool, std::size_t count) noexcept
+    : pool_(pool), count_(count) {
+  std::lock_guard lock(pool_.mutex_);
+  pool_.helpers_ += count_;
+}
+
+HashingPool::Helpers::~Helpers() {
+  std::lock_guard lock(pool_.mutex_);
+  pool_.helpers_ -= count_;
+}
+
+std::shared_ptr<HashingPool::Job> HashingPool::next_job() noexcept {
+  // Jobs are served oldest first; one with nothing left to claim waits only
+  // for its caller to retire it.
+  while (!queue_.empty() && queue_.front()->exhausted()) queue_.pop_front();
+  return queue_.empty() ? nullptr : queue_.front();
+}
+
 void HashingPool::serve() noexcept {
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    std::shared_ptr<Job> job;
+    work_ready_.wait(lock, [&] { return stopping_ || (job = next_job()) != nullptr; });
     if (stopping_) return;
-    std::shared_ptr<Job> job = queue_.front();
     lock.unlock();
     job->work();
     lock.lock();
     // Every index is claimed now; later arrivals must not pick the job again.
+    retire(job);
+  }
+}
+
+void HashingPool::help() noexcept {
+  std::unique_lock lock(mutex_);
+  while (std::shared_ptr<Job> job = next_job()) {
+    lock.unlock();
+    job->work();
+    lock.lock();
     retire(job);
   }
 }
@@ -92,11 +146,22 @@ void HashingPool::retire(const std::shared_ptr<Job>& job) noexcept {
 void HashingPool::run(std::size_t count, IndexedTask task, void* context) noexcept {
   if (count == 0) return;
   std::shared_ptr<Job> job;
-  if (count > 1 && !threads_.empty()) {
+  std::size_t idle_threads = 0;
+  if (count > 1) {
     try {
-      job = std::make_shared<Job>(task, context, count);
       std::lock_guard lock(mutex_);
-      queue_.push_back(job);
+      if (deferred_processors_ != 0) {
+        // The first job that can be split: start the threads that, with the
+        // helpers (or this caller), make one per processor.
+        const std::size_t others = std::max<std::size_t>(1, helpers_);
+        start_threads(deferred_processors_ - std::min(deferred_processors_, others));
+        deferred_processors_ = 0;
+      }
+      if (!threads_.empty() || helpers_ > 0) {
+        job = std::make_shared<Job>(task, context, count);
+        queue_.push_back(job);
+        idle_threads = threads_.size();
+      }
     } catch (...) {
       job.reset();
     }
@@ -106,16 +171,25 @@ void HashingPool::run(std::size_t count, IndexedTask task, void* context) noexce
     return;
   }
   // The caller takes one index itself; wake only as many threads as can help.
-  if (count - 1 >= threads_.size()) {
+  if (count - 1 >= idle_threads) {
     work_ready_.notify_all();
   } else {
     for (std::size_t i = 1; i < count; ++i) work_ready_.notify_one();
   }
   job->work();
-  {
-    std::lock_guard lock(mutex_);
-    retire(job);
+  std::unique_lock lock(mutex_);
+  retire(job);
+  // The job's last indices are running elsewhere: work on other jobs
+  // meanwhile, one index at a time, so that this caller goes on soon after
+  // its own job completes.
+  while (!job->complete()) {
+    std::shared_ptr<Job> other = next_job();
+    if (!other) break;
+    lock.unlock();
+    other->work_one();
+    lock.lock();
   }
+  lock.unlock();
   job->wait();
 }
 

@@ -207,8 +207,9 @@ Digest hash_parallel(std::span<const std::uint8_t> data) noexcept {
   // Check the size first: small inputs never start the pool.
   if (data.size() <= internal::kMinSubtreeBytes) return hash(data);
   HashingPool& pool = HashingPool::instance();
-  if (pool.thread_count() == 0) return hash(data);
-  const std::size_t subtree_bytes = internal::parallel_subtree_bytes(data.size(), pool.thread_count());
+  const std::size_t width = pool.width();
+  if (width == 0) return hash(data);
+  const std::size_t subtree_bytes = internal::parallel_subtree_bytes(data.size(), width);
   return internal::hash_tree(data, subtree_bytes / internal::kChunkBytes, pool);
 }
 

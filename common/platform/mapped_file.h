@@ -33,6 +33,14 @@ class MappedFile {
 
   std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
 
+  // prefetch asks the system to start reading the view's pages in the
+  // background (MADV_WILLNEED; PrefetchVirtualMemory on Windows), for a view
+  // that several threads will read in different places at once, and returns
+  // at once. A hint: how far ahead it reads is the system's choice (Linux
+  // reads up to its read-ahead window), and one that ignores it only loses
+  // speed.
+  void prefetch() const noexcept;
+
  private:
   MappedFile(const std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}
   void unmap() noexcept;

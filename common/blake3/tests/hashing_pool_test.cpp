@@ -1,6 +1,7 @@
 // The hashing pool: every index once, from several callers at once, and
 // without deadlock when a caller is itself a pool task.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -65,6 +66,48 @@ TEST(HashingPool, TaskMayItselfRunAJob) {
   };
   pool.run_each(8, outer);
   EXPECT_EQ(inner_calls.load(), 8 * 50);
+}
+
+TEST(HashingPool, WidthCountsThreadsAndHelpers) {
+  HashingPool pool(2);
+  EXPECT_EQ(pool.width(), 2u);
+  {
+    const HashingPool::Helpers helpers(pool, 3);
+    EXPECT_EQ(pool.width(), 5u);
+  }
+  EXPECT_EQ(pool.width(), 2u);
+  EXPECT_EQ(HashingPool(0).width(), 0u);
+}
+
+TEST(HashingPool, HelpersWorkOnJobsOfAPoolWithoutThreads) {
+  // Two threads that hash files, one of them out of files and helping: the
+  // other's job must reach it although the pool has no thread of its own.
+  // Each index waits until both have started, which only two threads can do.
+  HashingPool pool(0);
+  const HashingPool::Helpers helpers(pool, 1);
+  std::atomic<bool> done{false};
+  std::thread helper([&] {
+    while (!done.load()) pool.help();
+  });
+  std::atomic<int> started{0};
+  std::atomic<bool> met{true};
+  auto task = [&](std::size_t) noexcept {
+    started.fetch_add(1);
+    // Bounded, so that a broken pool fails the test instead of hanging it.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (started.load() < 2) {
+      if (std::chrono::steady_clock::now() > give_up) {
+        met = false;
+        return;
+      }
+      std::this_thread::yield();
+    }
+  };
+  pool.run_each(2, task);
+  done = true;
+  helper.join();
+  EXPECT_TRUE(met.load());
+  EXPECT_EQ(started.load(), 2);
 }
 
 TEST(HashingPool, ConcurrentParallelHashesShareTheProcessPool) {

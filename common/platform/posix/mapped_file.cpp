@@ -16,8 +16,9 @@ std::expected<MappedFile, int> MappedFile::map(const ReadOnlyFile& file) noexcep
   const auto size = static_cast<std::size_t>(*length);
   void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, static_cast<int>(file.handle_), 0);
   if (data == MAP_FAILED) return std::unexpected(errno);
-  // Hashing reads the view once from front to back.
-  ::madvise(data, size, MADV_SEQUENTIAL);
+  // No access hint: a fault reads ahead around itself already, and changing
+  // the view's flags (MADV_SEQUENTIAL) would take the address space's lock
+  // for writing, which every other thread's faults and mappings wait for.
   return MappedFile(static_cast<const std::uint8_t*>(data), size);
 }
 
@@ -25,6 +26,12 @@ void MappedFile::unmap() noexcept {
   if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
   data_ = nullptr;
   size_ = 0;
+}
+
+void MappedFile::prefetch() const noexcept {
+  // Starts reading the missing pages in the background and returns; a hint,
+  // so a failure changes nothing.
+  if (data_ != nullptr) ::madvise(const_cast<std::uint8_t*>(data_), size_, MADV_WILLNEED);
 }
 
 }  // namespace zenk::platform

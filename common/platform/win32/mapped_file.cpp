@@ -32,4 +32,12 @@ void MappedFile::unmap() noexcept {
   size_ = 0;
 }
 
+void MappedFile::prefetch() const noexcept {
+  // Starts reading the missing pages in the background and returns; a hint,
+  // so a failure changes nothing.
+  if (data_ == nullptr) return;
+  WIN32_MEMORY_RANGE_ENTRY range{const_cast<std::uint8_t*>(data_), size_};
+  ::PrefetchVirtualMemory(::GetCurrentProcess(), 1, &range, 0);
+}
+
 }  // namespace zenk::platform

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/blake3/hasher.h"
+#include "common/blake3/hashing_pool.h"
 #include "common/codec/hex.h"
 #include "common/platform/file.h"
 #include "common/platform/mapped_file.h"
@@ -58,6 +59,9 @@ void run_worker(const std::string& root, NameQueue& queue, std::vector<NamedDige
       }
     }
   }
+  // No file is left to take: lend this thread to the large files that other
+  // workers are still hashing in tree mode, rather than end beside them.
+  blake3::HashingPool::instance().help();
 }
 
 }  // namespace
@@ -71,9 +75,13 @@ std::expected<std::string, int> hash_file(const std::string& path) {
   if (!size) return std::unexpected(size.error());
   if (*size >= kSmallestMappedFile) {
     if (auto mapping = platform::MappedFile::map(*file)) {
-      return digest_text(mapping->bytes().size() > kLargestSingleThreadedFile
-                             ? blake3::hash_parallel(mapping->bytes())
-                             : blake3::hash(mapping->bytes()));
+      if (mapping->bytes().size() <= kLargestSingleThreadedFile) {
+        return digest_text(blake3::hash(mapping->bytes()));
+      }
+      // Threads hash parts all over the file at once: start its reads now,
+      // before each of them faults in a part of its own.
+      mapping->prefetch();
+      return digest_text(blake3::hash_parallel(mapping->bytes()));
     }
     // Mapping failed: reading covers every file that can be read at all.
   }
@@ -102,6 +110,9 @@ std::vector<NamedDigest> hash_listed_files(const std::string& root,
   NameQueue queue(std::move(order));
 
   std::vector<std::vector<NamedDigest>> lists(worker_count);
+  // The workers are the hashing pool's helpers: it adds only the threads
+  // that, with them, make one per processor.
+  const blake3::HashingPool::Helpers helpers(blake3::HashingPool::instance(), worker_count);
   std::vector<std::thread> workers;
   workers.reserve(worker_count);
   for (unsigned i = 0; i < worker_count; ++i) {

@@ -245,6 +245,37 @@ TEST_F(IntegrityTest, ListedFilesSortedWhateverTheWorkers) {
   for (const unsigned workers : {3u, 8u, 64u}) EXPECT_EQ(hash_listed_files(root_, files, workers), expected);
 }
 
+TEST_F(IntegrityTest, LargeFilesGetTheirDigestsWhateverTheWorkers) {
+  // Several files in tree mode at once, with small ones beside them: the
+  // workers that run out of files help with the large ones, and a worker
+  // waiting for its file's last parts hashes another's.
+  std::vector<InstallFile> files;
+  std::vector<std::string> digests;
+  for (int i = 0; i < 3; ++i) {
+    const std::uint64_t size = kLargestSingleThreadedFile + 1 + static_cast<std::uint64_t>(i) * 300'007;
+    std::string bytes(size, '\0');
+    for (std::uint64_t at = 0; at < size; ++at) bytes[at] = static_cast<char>(at * (7 + i) + (at >> 13));
+    files.push_back({"big" + std::to_string(i), size});
+    put(files.back().path, bytes);
+    digests.push_back(codec::hex_encode(blake3::hash(sign::as_bytes(bytes))));
+  }
+  for (int i = 0; i < 5; ++i) {
+    files.push_back({"small" + std::to_string(i), kSmallestMappedFile + static_cast<std::uint64_t>(i)});
+    const std::string bytes(static_cast<std::size_t>(files.back().size), static_cast<char>('k' + i));
+    put(files.back().path, bytes);
+    digests.push_back(codec::hex_encode(blake3::hash(sign::as_bytes(bytes))));
+  }
+  for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+    SCOPED_TRACE("workers " + std::to_string(workers));
+    const auto results = hash_listed_files(root_, files, workers);
+    ASSERT_EQ(results.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(results[i].first, files[i].path);
+      EXPECT_EQ(results[i].second, digests[i]) << files[i].path;
+    }
+  }
+}
+
 TEST_F(IntegrityTest, InstalledVersionNeverBelowBuiltIn) {
   const struct {
     std::string payload;
