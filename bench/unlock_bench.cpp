@@ -2,9 +2,8 @@
 // contains (password_key with the enrolment settings: 128 MiB, 3 passes,
 // 1 lane), on the session of vault_session.h. The difference is the rest of
 // an unlock: the device key, the vault file's checks, the TOTP check and the
-// new file. The same program is built for Windows, where Argon2id is
-// libgcrypt's; wine_rows_bench runs both builds and compares them, reading
-// the "unlock_seconds=" line.
+// new file. The same program is built for Windows; wine_rows_bench runs both
+// builds and compares them, reading the "unlock_seconds=" line.
 //
 // usage: unlock_bench [--rounds N]   (default 5, after one unmeasured round)
 #include <array>

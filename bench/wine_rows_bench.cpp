@@ -3,8 +3,11 @@
 //
 //  - the start and exit of a trivial static program (what Wine adds to every
 //    process start, which the other rows include);
-//  - "unlock" (unlock_bench of each build: Argon2id is libgcrypt's on
-//    Windows, libsodium's on Linux);
+//  - "unlock" (unlock_bench of each build; libsodium's Argon2id on both);
+//  - Ed25519 verification (crypto_paths_bench of each build; libsodium's
+//    strict verifier on both);
+//  - Argon2id with the enrolment settings under Wine, libsodium's against
+//    libgcrypt's, the Windows build's path before it had libsodium;
 //  - the launcher's verification mode on the synthetic installation of
 //    about 1 GiB (synthetic_install.h), both launchers in one folder under
 //    one manifest, so both check the same files from a warm page cache.
@@ -43,24 +46,30 @@ using zenk::bench::seconds_of_run;
 
 constexpr const char* kWine = ZENK_WINE_RUNNER;
 
-// The "unlock_seconds=" value that unlock_bench prints, or 0.
-double unlock_seconds(const std::string& program, std::vector<std::string> args) {
+// The output of a timing program that ended with status 0, its lines
+// indented (so that scripts/bench does not take a BENCH line of its for
+// ours); empty when it failed.
+std::string timing_output(const std::string& program, std::vector<std::string> args) {
   zenk::testing::CapturedRunOptions options;
   options.limit = std::chrono::minutes(10);
   auto run = zenk::testing::run_captured(program, args, "", options);
   if (!run || run->exit_code != 0) {
     std::fprintf(stderr, "wine_rows_bench: %s failed:\n%s\n", program.c_str(),
                  run ? run->error.c_str() : "");
-    return 0;
+    return {};
   }
-  // Indented, so that scripts/bench does not take its BENCH line for ours.
   for (std::size_t at = 0; at < run->output.size();) {
     const std::size_t end = std::min(run->output.find('\n', at), run->output.size());
     std::printf("  %.*s\n", static_cast<int>(end - at), run->output.c_str() + at);
     at = end + 1;
   }
-  const std::size_t at = run->output.find("unlock_seconds=");
-  return at == std::string::npos ? 0 : std::strtod(run->output.c_str() + at + 15, nullptr);
+  return run->output;
+}
+
+// The value of the "name=" line of `output`, or 0.
+double value_of(const std::string& output, const std::string& name) {
+  const std::size_t at = output.find(name + "=");
+  return at == std::string::npos ? 0 : std::strtod(output.c_str() + at + name.size() + 1, nullptr);
 }
 
 }  // namespace
@@ -91,8 +100,9 @@ int main(int argc, char** argv) {
   }
   const std::string trivial_exe = (windows_build / "bench/host_roundtrip_baseline.exe").string();
   const std::string unlock_exe = (windows_build / "bench/unlock_bench.exe").string();
+  const std::string crypto_exe = (windows_build / "bench/crypto_paths_bench.exe").string();
   const std::string launcher_exe = (windows_build / "testing/bin/zenk-browser.exe").string();
-  for (const std::string& path : {trivial_exe, unlock_exe, launcher_exe}) {
+  for (const std::string& path : {trivial_exe, unlock_exe, crypto_exe, launcher_exe}) {
     if (!fs::exists(path)) return std::fprintf(stderr, "wine_rows_bench: %s is missing\n", path.c_str()), 1;
   }
 
@@ -105,8 +115,16 @@ int main(int argc, char** argv) {
   }
 
   const std::string unlock_rounds = std::to_string(rounds);
-  const double linux_unlock = unlock_seconds(ZENK_UNLOCK_BENCH, {"--rounds", unlock_rounds});
-  const double wine_unlock = unlock_seconds(kWine, {unlock_exe, "--rounds", unlock_rounds});
+  const double linux_unlock = value_of(
+      timing_output(ZENK_UNLOCK_BENCH, {"--rounds", unlock_rounds}), "unlock_seconds");
+  const double wine_unlock =
+      value_of(timing_output(kWine, {unlock_exe, "--rounds", unlock_rounds}), "unlock_seconds");
+  const std::string linux_crypto = timing_output(ZENK_CRYPTO_PATHS_BENCH, {"--rounds", unlock_rounds});
+  const std::string wine_crypto = timing_output(kWine, {crypto_exe, "--rounds", unlock_rounds});
+  const double linux_verify = value_of(linux_crypto, "verify_seconds");
+  const double wine_verify = value_of(wine_crypto, "verify_seconds");
+  const double wine_argon2 = value_of(wine_crypto, "argon2id_seconds");
+  const double wine_gcrypt_argon2 = value_of(wine_crypto, "gcrypt_argon2id_seconds");
 
   zenk::bench::SyntheticInstall install;
   if (auto error = zenk::bench::make_synthetic_install(
@@ -138,14 +156,22 @@ int main(int argc, char** argv) {
 
   print_bench_line("trivial program start under Wine", format_seconds(a),
                    "Linux build " + format_seconds(b), a / b, "-");
-  if (wine_unlock > 0 && linux_unlock > 0) {
-    print_bench_line("unlock under Wine (libgcrypt Argon2id)", format_seconds(wine_unlock),
-                     "Linux build (libsodium) " + format_seconds(linux_unlock),
-                     wine_unlock / linux_unlock, "-");
+  const bool measured = wine_unlock > 0 && linux_unlock > 0 && wine_verify > 0 &&
+                        linux_verify > 0 && wine_argon2 > 0 && wine_gcrypt_argon2 > 0;
+  if (measured) {
+    print_bench_line("unlock under Wine (Argon2id 128 MiB, 3 passes)", format_seconds(wine_unlock),
+                     "Linux build " + format_seconds(linux_unlock), wine_unlock / linux_unlock,
+                     "<= 1.2");
+    print_bench_line("Ed25519 verification under Wine (1 KiB)", format_seconds(wine_verify),
+                     "Linux build " + format_seconds(linux_verify), wine_verify / linux_verify,
+                     "<= 1.15");
+    print_bench_line("Argon2id 128 MiB under Wine (libsodium)", format_seconds(wine_argon2),
+                     "libgcrypt's, under Wine " + format_seconds(wine_gcrypt_argon2),
+                     wine_argon2 / wine_gcrypt_argon2, "-");
   }
   char what[96];
   std::snprintf(what, sizeof what, "install check under Wine, %.2f GiB, %u cores",
                 static_cast<double>(install.bytes) / (1u << 30), std::thread::hardware_concurrency());
   print_bench_line(what, format_seconds(c), "Linux build " + format_seconds(d), c / d, "-");
-  return wine_unlock > 0 && linux_unlock > 0 ? 0 : 1;
+  return measured ? 0 : 1;
 }

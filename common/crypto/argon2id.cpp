@@ -8,9 +8,9 @@ namespace {
 // Argon2 encodes every input length in 32 bits.
 constexpr std::uint64_t kMaxInputBytes = 0xFFFFFFFF;
 
-[[maybe_unused]] bool sodium_serves(const Argon2idInput& in, const Argon2Params& params, std::size_t out_len) {
+bool sodium_serves(const Argon2idInput& in, const Argon2Params& params) {
   return params.p == 1 && in.secret.empty() && in.associated_data.empty() &&
-         in.salt.size() == kPasswordSaltBytes && out_len >= 16;
+         in.salt.size() == kPasswordSaltBytes;
 }
 
 }  // namespace
@@ -35,10 +35,8 @@ std::expected<SecretBytes, CryptoError> argon2id(const Argon2idInput& in,
   for (ByteView v : {in.password, in.salt, in.secret, in.associated_data}) {
     if (v.size() > kMaxInputBytes) return std::unexpected(CryptoError::kTooLarge);
   }
-#if ZENK_WITH_SODIUM
-  if (sodium_serves(in, params, out_len)) return internal::argon2id_sodium(in, params, out_len);
-#endif
-  return internal::argon2id_gcrypt(in, params, out_len);
+  if (sodium_serves(in, params)) return internal::argon2id_sodium(in, params, out_len);
+  return internal::argon2id_lanes(in, params, out_len);
 }
 
 std::expected<SecretBytes, CryptoError> password_key(ByteView password, ByteView salt,

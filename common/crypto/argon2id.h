@@ -23,13 +23,13 @@ struct Argon2Params {
 inline constexpr std::size_t kPasswordSaltBytes = 16;
 inline constexpr std::size_t kPasswordKeyBytes = 32;
 inline constexpr std::uint32_t kArgon2MaxLanes = 0xFFFFFF;
-// The largest memory we hand to a back end: just under 4 GiB. libgcrypt
-// computes the size of its block array in 32 bits, so 4 GiB and more would
-// overflow there; both back ends share the limit so they accept the same
-// settings.
+// The largest memory we accept: just under 4 GiB, on every target and lane
+// count alike (the limit of the earlier back end, kept so that the settings a
+// file may carry do not change).
 inline constexpr std::uint32_t kArgon2MaxMemoryKib = (std::uint32_t{1} << 22) - 1;
 inline constexpr std::size_t kArgon2MinSaltBytes = 8;
-inline constexpr std::size_t kArgon2MinOutputBytes = 4;
+// Both Argon2 back ends give at least 16 bytes.
+inline constexpr std::size_t kArgon2MinOutputBytes = 16;
 inline constexpr std::size_t kArgon2MaxOutputBytes = 1024;
 
 // check_argon2_params refuses, with kBadArgon2Params, settings outside
@@ -50,12 +50,13 @@ struct Argon2idInput {
 // argon2id returns `out_len` bytes of Argon2id over `in` with `params`.
 // Fails with kBadArgon2Params or kArgon2Memory for settings that
 // check_argon2_params refuses, kBadLength for a salt under 8 bytes or an
-// `out_len` outside 4..1024, kTooLarge for an input of 2^32 bytes or more,
-// kArgon2Memory when the memory cannot be allocated, and kArgon2Unsupported
-// for an empty password that can only be served by libgcrypt (more than one
-// lane, a secret or associated data). One lane without secret or associated
-// data runs on libsodium, everything else on libgcrypt; both give the same
-// output where both apply.
+// `out_len` outside 16..1024, kTooLarge for an input of 2^32 bytes or more,
+// and kArgon2Memory when the memory cannot be allocated. Every password,
+// the empty one included, is stretched the same way. One lane with a 16-byte
+// salt and no secret or associated data runs on libsodium's crypto_pwhash,
+// everything else on the reference Argon2 code (libargon2 on Linux,
+// libsodium's Argon2 core on Windows); both give the same output where both
+// apply.
 [[nodiscard]] std::expected<SecretBytes, CryptoError> argon2id(const Argon2idInput& in,
                                                                const Argon2Params& params,
                                                                std::size_t out_len);

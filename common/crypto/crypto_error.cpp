@@ -10,7 +10,6 @@ std::string_view display_text(CryptoError e) noexcept {
     case CryptoError::kTooLarge: return "input too large";
     case CryptoError::kBadArgon2Params: return "Argon2id settings outside the limits";
     case CryptoError::kArgon2Memory: return "Argon2id memory cannot be allocated";
-    case CryptoError::kArgon2Unsupported: return "Argon2id input not supported";
     case CryptoError::kOpenFailed: return "sealed value does not open";
     case CryptoError::kBackendFailed: return "cryptographic operation failed";
   }

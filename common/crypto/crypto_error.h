@@ -17,7 +17,6 @@ enum class CryptoError : std::uint8_t {
   kTooLarge,          // an input beyond the algorithm's size limit
   kBadArgon2Params,   // Argon2id settings outside Argon2's limits
   kArgon2Memory,      // Argon2id memory beyond our maximum or not allocatable
-  kArgon2Unsupported, // an Argon2id input the available implementation refuses
   kOpenFailed,        // a sealed value or AEAD ciphertext did not open
   kBackendFailed,     // the underlying library reported an unexpected error
 };

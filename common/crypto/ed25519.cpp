@@ -1,18 +1,27 @@
 #include "common/crypto/ed25519.h"
 
-#include "common/crypto/ed25519_backends.h"
+#include <sodium.h>
+
+#include "common/crypto/init.h"
 
 namespace zenk::crypto {
 
-// The build picks the verifier (CMake option ZENK_ED25519_BACKEND): libsodium
-// where it exists, libgcrypt's curve arithmetic where it does not. Both
-// refuse wrong lengths themselves.
+static_assert(kEd25519PublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
+static_assert(kEd25519SignatureBytes == crypto_sign_BYTES);
+
 bool verify_ed25519(ByteView public_key, ByteView message, ByteView signature) noexcept {
-#if ZENK_ED25519_BACKEND_GCRYPT
-  return internal::verify_ed25519_gcrypt(public_key, message, signature);
-#else
-  return internal::verify_ed25519_sodium(public_key, message, signature);
-#endif
+  if (public_key.size() != kEd25519PublicKeyBytes || signature.size() != kEd25519SignatureBytes) {
+    return false;
+  }
+  if (!initialise_crypto()) return false;
+  // libsodium's verifier is the strict one (built without ED25519_COMPAT, on
+  // Linux and in our Windows build of it alike): it refuses S >= L,
+  // non-canonical and small-order A and R, and compares the recomputed R
+  // with the signature's without the cofactor.
+  static constexpr unsigned char kEmpty = 0;
+  const unsigned char* msg = message.empty() ? &kEmpty : message.data();
+  return crypto_sign_verify_detached(signature.data(), msg, message.size(), public_key.data()) ==
+         0;
 }
 
 }  // namespace zenk::crypto

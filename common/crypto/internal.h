@@ -21,12 +21,13 @@ namespace zenk::crypto::internal {
 // check_argon2_params accepted and an `out_len` within the public limits.
 //
 // argon2id_sodium: libsodium's crypto_pwhash; takes only one lane, a 16-byte
-// salt, no secret, no associated data and at least 16 output bytes.
+// salt, no secret and no associated data.
 [[nodiscard]] std::expected<SecretBytes, CryptoError> argon2id_sodium(
     const Argon2idInput& in, const Argon2Params& params, std::size_t out_len);
-// argon2id_gcrypt: libgcrypt's Argon2; takes any lane count, secret and
-// associated data, but refuses an empty password.
-[[nodiscard]] std::expected<SecretBytes, CryptoError> argon2id_gcrypt(
+// argon2id_lanes: the reference Argon2 code (libargon2 on Linux, the Argon2
+// core of our libsodium build on Windows); takes any lane count, salt length,
+// secret and associated data, and an empty password like any other.
+[[nodiscard]] std::expected<SecretBytes, CryptoError> argon2id_lanes(
     const Argon2idInput& in, const Argon2Params& params, std::size_t out_len);
 
 }  // namespace zenk::crypto::internal

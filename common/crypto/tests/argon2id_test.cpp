@@ -77,12 +77,11 @@ TEST(Argon2id, Rfc9106VectorWithSecretAndAssociatedData) {
   EXPECT_EQ(to_hex(out->span()), to_hex(v.tag));
 }
 
-// The one-lane path runs on libsodium where it exists, the others (and,
-// without libsodium, all) on libgcrypt, which the RFC vector above pins. On
-// one lane both must agree to the byte: the expected values are libsodium's
-// crypto_pwhash outputs, so a build without libsodium (Windows) is held to
-// them too.
-TEST(Argon2id, SodiumAndGcryptAgreeOnOneLane) {
+// One lane runs on crypto_pwhash, the rest on the reference code that the RFC
+// vector above pins. On one lane both must agree to the byte: the expected
+// values are libsodium's crypto_pwhash outputs, and both targets are held
+// to them.
+TEST(Argon2id, CryptoPwhashAndTheReferenceCodeAgreeOnOneLane) {
   struct Case {
     std::string password;
     Argon2Params params;
@@ -100,18 +99,18 @@ TEST(Argon2id, SodiumAndGcryptAgreeOnOneLane) {
        "f6337e2b345556f2fe01e6ccf6dac35db5b01cd04f695e310fa6dc09789fc215"},
       // memory not a multiple of 4 lanes' worth
       {"sixteen", {100, 4, 1}, 16, "778205b5b63804bdcd12c503fc890a8c"},
+      // the empty password
+      {"", {8, 1, 1}, 32, "32b1329ca740d3f43ae5c47432e53c82dc8d0741c1f51f677051601fcb719f50"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.password.substr(0, 20));
     const Argon2idInput in{.password = as_bytes(c.password), .salt = kSalt};
-    auto gcrypt = internal::argon2id_gcrypt(in, c.params, c.out_len);
-    ASSERT_TRUE(gcrypt.has_value());
-    EXPECT_EQ(to_hex(gcrypt->span()), c.sodium_hex);
-#if ZENK_WITH_SODIUM
+    auto reference = internal::argon2id_lanes(in, c.params, c.out_len);
+    ASSERT_TRUE(reference.has_value());
+    EXPECT_EQ(to_hex(reference->span()), c.sodium_hex);
     auto sodium = internal::argon2id_sodium(in, c.params, c.out_len);
     ASSERT_TRUE(sodium.has_value());
     EXPECT_EQ(to_hex(sodium->span()), c.sodium_hex);
-#endif
     auto routed = argon2id(in, c.params, c.out_len);
     ASSERT_TRUE(routed.has_value());
     EXPECT_EQ(to_hex(routed->span()), c.sodium_hex);
@@ -146,20 +145,24 @@ TEST(PasswordKey, IsThirtyTwoBytesAndDependsOnEveryInput) {
   EXPECT_TRUE(constant_time_equal(again->span(), variants[5]->span()));
 }
 
-TEST(PasswordKey, EmptyPasswordWorksOnOneLaneOnly) {
-  auto one_lane = password_key({}, kSalt, {8, 1, 1});
-#if ZENK_WITH_SODIUM
-  ASSERT_TRUE(one_lane.has_value());
-  EXPECT_EQ(one_lane->size(), kPasswordKeyBytes);
-#else
-  // Without libsodium every lane count goes to libgcrypt, which refuses an
-  // empty password on one lane too.
-  ASSERT_FALSE(one_lane.has_value());
-  EXPECT_EQ(one_lane.error(), CryptoError::kArgon2Unsupported);
-#endif
-  auto two_lanes = password_key({}, kSalt, {16, 1, 2});
-  ASSERT_FALSE(two_lanes.has_value());
-  EXPECT_EQ(two_lanes.error(), CryptoError::kArgon2Unsupported);
+// The empty password is stretched like any other, on one lane and on
+// several; the values are libargon2's, which both targets must give.
+TEST(PasswordKey, EmptyPasswordIsStretchedOnEveryLaneCount) {
+  struct Case {
+    Argon2Params params;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {{8, 1, 1}, "32b1329ca740d3f43ae5c47432e53c82dc8d0741c1f51f677051601fcb719f50"},
+      {{16, 1, 2}, "07ec4984bf703ab9698987fba796495103fb962cefe951569cf6a33de48b67e9"},
+      {{64, 3, 4}, "194e58b07d43de08676a51034befc32f9773e0d25f62424c146fc78626c8247c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.params.p);
+    auto key = password_key({}, kSalt, c.params);
+    ASSERT_TRUE(key.has_value()) << display_text(key.error());
+    EXPECT_EQ(to_hex(key->span()), c.hex);
+  }
 }
 
 TEST(PasswordKey, RefusesSettingsOutsideTheLimits) {
@@ -204,16 +207,17 @@ TEST(PasswordKey, WantsASixteenByteSalt) {
 
 TEST(Argon2id, RefusesShortSaltsAndOutputLengthsOutsideTheLimits) {
   const Argon2idInput in{.password = as_bytes("pw"), .salt = kSalt};
-  EXPECT_EQ(argon2id(in, {8, 1, 1}, 3).error(), CryptoError::kBadLength);
+  EXPECT_EQ(argon2id(in, {8, 1, 1}, 15).error(), CryptoError::kBadLength);
   EXPECT_EQ(argon2id(in, {8, 1, 1}, 1025).error(), CryptoError::kBadLength);
   const std::vector<std::uint8_t> seven(7, 2);
   EXPECT_EQ(argon2id({.password = as_bytes("pw"), .salt = seven}, {8, 1, 1}, 32).error(),
             CryptoError::kBadLength);
-  // Short outputs and short salts are served by libgcrypt.
-  EXPECT_TRUE(argon2id(in, {8, 1, 1}, 4).has_value());
-  EXPECT_TRUE(argon2id({.password = as_bytes("pw"), .salt = std::span(kSalt).first(8)},
-                       {8, 1, 1}, 32)
-                  .has_value());
+  // The shortest output, and a short salt (served by the reference code).
+  EXPECT_TRUE(argon2id(in, {8, 1, 1}, 16).has_value());
+  auto short_salt = argon2id({.password = as_bytes("pw"), .salt = std::span(kSalt).first(8)},
+                             {8, 1, 1}, 16);
+  ASSERT_TRUE(short_salt.has_value());
+  EXPECT_EQ(to_hex(short_salt->span()), "8532605f94eacf73a17e8f384f0cbea4");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(CryptoError, DisplayTextsAreDistinct) {
   const CryptoError all[] = {
       CryptoError::kInitFailed,      CryptoError::kRandomFailed,    CryptoError::kBadLength,
       CryptoError::kTooLarge,        CryptoError::kBadArgon2Params, CryptoError::kArgon2Memory,
-      CryptoError::kArgon2Unsupported, CryptoError::kOpenFailed,    CryptoError::kBackendFailed,
+      CryptoError::kOpenFailed,      CryptoError::kBackendFailed,
   };
   std::set<std::string> texts;
   for (CryptoError e : all) texts.insert(std::string(display_text(e)));

@@ -1,8 +1,6 @@
 #include "common/crypto/sealed.h"
 
-#if ZENK_WITH_SODIUM
 #include <sodium.h>
-#endif
 
 #include <functional>
 #include <string>
@@ -49,7 +47,6 @@ TEST(Sealed, RoundTripHasTheDocumentedShape) {
   EXPECT_EQ(a.commit, b.commit);
 }
 
-#if ZENK_WITH_SODIUM
 TEST(Sealed, CommitIsHmacSha256OfLabelThenAssociatedData) {
   // Checked against libsodium's HMAC-SHA256, independent of our own.
   const Sealed s = seal_or_fail(as_bytes("x"));
@@ -63,7 +60,6 @@ TEST(Sealed, CommitIsHmacSha256OfLabelThenAssociatedData) {
   EXPECT_EQ(to_hex(s.commit), to_hex(expected));
   EXPECT_EQ(kKeyCommitmentLabel.size(), 28u);
 }
-#endif
 
 TEST(Sealed, EmptyPlaintextIsJustTheTag) {
   const Sealed s = seal_or_fail({});

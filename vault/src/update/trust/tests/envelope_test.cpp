@@ -379,10 +379,6 @@ TEST(OpenTrusted, PlaceholderKeysVerifyNothing) {
 }
 
 TEST(OpenTrusted, HugePayloadIsCheckedWhole) {
-#if !ZENK_WITH_SODIUM
-  GTEST_SKIP() << "the test signs its envelope, and the signer without libsodium (libgcrypt's "
-                  "S-expressions) takes at most 65,000 bytes; verification has no such limit";
-#endif
   const auto& k = test_keys();
   const std::string payload =
       R"({"kind":"release","pad":")" + std::string(8u << 20, 'p') + "\"}";
