@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/bench_line.h"
+#include "bench/bench_options.h"
 #include "bench/run_timing.h"
 #include "bench/stripped_copy.h"
 #include "bench/synthetic_install.h"
@@ -186,22 +187,15 @@ std::string mib(long kib) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path dir = fs::path(zenk::platform::temp_folder()) / "zenk-integrity-bench";
-  int rounds = 7;
-  bool keep = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
-    } else if (arg == "--rounds" && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--keep") {
-      keep = true;
-    } else {
-      std::fprintf(stderr, "usage: integrity_bench [--dir FOLDER] [--rounds N] [--keep]\n");
-      return 2;
-    }
+  const auto options = zenk::bench::parse_bench_options(
+      argc, argv, fs::path(zenk::platform::temp_folder()) / "zenk-integrity-bench", 7);
+  if (!options) {
+    std::fprintf(stderr, "usage: integrity_bench [--dir FOLDER] [--rounds N] [--keep]\n");
+    return 2;
   }
+  const fs::path& dir = options->dir;
+  const int rounds = options->rounds;
+  const bool keep = options->keep;
   for (const char* tool : {kB3sum, kTaskset}) {
     if (!fs::exists(tool)) {
       std::fprintf(stderr, "integrity_bench: %s is missing (scripts/setup installs it)\n", tool);

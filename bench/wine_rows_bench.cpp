@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_line.h"
+#include "bench/bench_options.h"
 #include "bench/run_timing.h"
 #include "bench/synthetic_install.h"
 #include "common/platform/temp_folder.h"
@@ -75,29 +76,17 @@ double value_of(const std::string& output, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path windows_build, dir = fs::path(zenk::platform::temp_folder()) / "zenk-wine-rows-bench";
-  int rounds = 5;
-  bool keep = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--windows-build" && i + 1 < argc) {
-      windows_build = fs::absolute(argv[++i]);
-    } else if (arg == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
-    } else if (arg == "--rounds" && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--keep") {
-      keep = true;
-    } else {
-      windows_build.clear();
-      break;
-    }
-  }
-  if (windows_build.empty()) {
+  const auto options = zenk::bench::parse_bench_options(
+      argc, argv, fs::path(zenk::platform::temp_folder()) / "zenk-wine-rows-bench", 5, true);
+  if (!options || options->windows_build.empty()) {
     std::fputs("usage: wine_rows_bench --windows-build FOLDER [--dir FOLDER] [--rounds N] [--keep]\n",
                stderr);
     return 2;
   }
+  const fs::path& windows_build = options->windows_build;
+  const fs::path& dir = options->dir;
+  const int rounds = options->rounds;
+  const bool keep = options->keep;
   const std::string trivial_exe = (windows_build / "bench/host_roundtrip_baseline.exe").string();
   const std::string unlock_exe = (windows_build / "bench/unlock_bench.exe").string();
   const std::string crypto_exe = (windows_build / "bench/crypto_paths_bench.exe").string();
