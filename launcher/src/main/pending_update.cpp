@@ -118,7 +118,10 @@ PendingOutcome read_pending(const std::string& install_dir, bool repair) {
       !checked) {
     return refuse(checked.error());
   }
-  if (repair && update.version != installed) return NothingPending{};
+  // With `repair` the floor lets through the installed version and every
+  // newer one: a newer release that is signed and matches its digest
+  // rewrites every damaged file just as a reinstall would (an update cut
+  // short leaves the old manifest over files of the new release).
   return update;
 }
 

@@ -39,9 +39,8 @@ inline constexpr std::string_view kInstallerOutside = "installer outside the upd
 // newer than version_predecessor of it), and the installer's length and
 // SHA-256 must match. Without LOCALAPPDATA or a readable pending.json the
 // result is NothingPending. A release that is not newer (or an invalid
-// version) deletes pending.json and gives NothingPending. With `repair`, a
-// release other than exactly the installed version gives NothingPending and
-// leaves the file alone. Every other failure is PendingRefused with the
+// version) deletes pending.json and gives NothingPending; with `repair`, a
+// release of the installed version or newer is accepted. Every other failure is PendingRefused with the
 // reason ("pending.json is not JSON", "installer outside the update folder",
 // or the UpdateError display text).
 PendingOutcome read_pending(const std::string& install_dir, bool repair);
