@@ -14,9 +14,15 @@ namespace zenk::platform {
 // os_error_text().
 [[nodiscard]] std::expected<std::string, int> read_whole_file(const std::string& path);
 
-// write_whole_file creates the file at `path` or truncates an existing one,
-// writes all of `bytes` (retrying interrupted and partial writes) and closes
-// it. Errors are OS error codes; a failure may leave a partly written file.
+// write_whole_file makes the file at `path` hold exactly `bytes`, whether or
+// not it exists: the bytes go to a new file in the same folder (named by
+// `path` plus ".new-" and a unique suffix), which is flushed to the disk and
+// then renamed over `path` (rename on POSIX, then the folder is flushed too;
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH on
+// Windows). Readers see the old contents or the new ones, never a part. On
+// any failure (a full disk, a file size limit, `path` naming a folder) the
+// old file stays as it was and the new file is deleted. Errors are OS error
+// codes.
 [[nodiscard]] std::expected<void, int> write_whole_file(const std::string& path,
                                                         std::string_view bytes) noexcept;
 
