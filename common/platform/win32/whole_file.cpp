@@ -10,32 +10,6 @@
 
 namespace zenk::platform {
 
-std::expected<std::string, int> read_whole_file(const std::string& path) {
-  const std::wstring wide = win32::widen(path);
-  // Others may go on reading, writing and deleting the file meanwhile. A
-  // folder does not open without backup semantics (ERROR_ACCESS_DENIED).
-  win32::UniqueHandle file(::CreateFileW(wide.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::unexpected(win32::last_error());
-  std::string out;
-  LARGE_INTEGER size{};
-  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 &&
-      static_cast<std::uint64_t>(size.QuadPart) < out.max_size()) {
-    out.reserve(static_cast<std::size_t>(size.QuadPart));
-  }
-  char buffer[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) return out;
-      return std::unexpected(win32::last_error());
-    }
-    if (n == 0) return out;
-    out.append(buffer, n);
-  }
-}
-
 namespace {
 
 // Writes, flushes and closes the new file at `temp`.

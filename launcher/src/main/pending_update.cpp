@@ -69,7 +69,8 @@ std::string version_predecessor(std::string_view version) {
 PendingOutcome read_pending(const std::string& install_dir, bool repair) {
   const auto folder = update_dir();
   if (!folder) return NothingPending{};
-  const auto text = platform::read_whole_file(platform::join_path(*folder, kPendingName));
+  const auto text =
+      platform::read_whole_file(platform::join_path(*folder, kPendingName), kPendingMaxBytes);
   if (!text) return NothingPending{};
   auto pending = json::parse(*text, json::Duplicates::kLaterWins);
   if (!pending) return PendingRefused{std::string(kPendingNotJson)};

@@ -2,6 +2,7 @@
 #ifndef ZENK_LAUNCHER_SRC_MAIN_PENDING_UPDATE_H_
 #define ZENK_LAUNCHER_SRC_MAIN_PENDING_UPDATE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ struct PendingRefused {
 };
 
 using PendingOutcome = std::variant<NothingPending, PendingRefused, PendingUpdate>;
+
+// The longest pending.json that is read (1 MiB; a release envelope takes a
+// few KiB). A longer one, or a pending.json that is not a regular file, is
+// treated as an unreadable one: NothingPending.
+inline constexpr std::size_t kPendingMaxBytes = std::size_t{1} << 20;
 
 // Refusal reasons of read_pending's own (the others are UpdateError texts).
 inline constexpr std::string_view kPendingNotJson = "pending.json is not JSON";

@@ -5,11 +5,16 @@
 // The platform's device key provider works in a temporary home folder that
 // this test binary shares with the library, so the test can open the states
 // the library seals and seal states for it.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "common/codec/hex.h"
 #include "common/platform/os_error.h"
@@ -18,6 +23,7 @@
 #include "common/platform/device_key/dpapi_provider.h"
 #include "vault/src/ffi/tests/update_client.h"
 #include "vault/src/update/sealed_state.h"
+#include "testing/support/watchdog.h"
 #include "vault/tests/vault_library.h"
 
 namespace zenk::update::testing {
@@ -386,6 +392,8 @@ TEST_F(UpdateLibraryTest, FileOkAgainstRealFiles) {
       // Another size, whatever the digest.
       {write_file("short.exe", "installer byte"), "file: size 14 != 15"},
       {write_file("empty.exe", ""), "file: size 0 != 15"},
+      // Longer: its whole length, though only one byte past 15 is read.
+      {write_file("long.exe", std::string(100000, 'x')), "file: size 100000 != 15"},
       // ENOENT, ERROR_FILE_NOT_FOUND on Windows: both 2.
       {home_.root() + "/missing.exe", "file: " + platform::os_error_text(2)},
   };
@@ -394,6 +402,21 @@ TEST_F(UpdateLibraryTest, FileOkAgainstRealFiles) {
     EXPECT_EQ(r.ok(), false) << k.path;
     EXPECT_EQ(r.error(), k.error) << k.path;
   }
+
+#if !defined(_WIN32)
+  // Paths that name no regular file are refused without reading; the
+  // watchdog fails the run should a read wait for ever.
+  const std::string fifo = home_.root() + "/fifo.exe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero_link = home_.root() + "/zero.exe";
+  std::filesystem::create_symlink("/dev/zero", zero_link);
+  for (const std::string& hostile : {fifo, zero_link, std::string("/dev/zero")}) {
+    const zenk::testing::Watchdog watchdog("upd_file_ok of " + hostile, std::chrono::seconds(20));
+    const Reply r = c.file_ok(hostile);
+    EXPECT_EQ(r.ok(), false) << hostile;
+    EXPECT_EQ(r.error(), "file: not a regular file") << hostile;
+  }
+#endif
 
   // No release stored, and a state that does not open.
   UpdateClient none(library_call);
