@@ -55,8 +55,15 @@ class HostileFilesTest : public LauncherTest, public ::testing::WithParamInterfa
     LauncherTest::SetUp();
     run_limit_ = std::chrono::seconds(20);
   }
-  std::string verify_refusal(std::string_view line) const {
-    return "Zenk Browser: " + update::integrity_failure_text({std::string(line)}) + "\n";
+  // The verification mode reports `line` alone and ends with 3; the normal
+  // start refuses with it.
+  void expect_refused_with(const std::string& line) {
+    const RunResult verified = run({"--zenk-verify-install"});
+    EXPECT_EQ(verified.exit_code, 3);
+    EXPECT_EQ(verified.out, line + "\n");
+    const RunResult started = run({});
+    EXPECT_EQ(started.exit_code, 3);
+    EXPECT_EQ(started.err, "Zenk Browser: " + update::integrity_failure_text({line}) + "\n");
   }
 };
 
@@ -65,22 +72,12 @@ class UnreadableTest : public HostileFilesTest {};
 
 TEST_P(NotRegularTest, ListedInstallationFileIsMissing) {
   GetParam().make(engine());
-  const RunResult verified = run({"--zenk-verify-install"});
-  EXPECT_EQ(verified.exit_code, 3);
-  EXPECT_EQ(verified.out, "missing: engine/zenk.exe\n");
-  const RunResult started = run({});
-  EXPECT_EQ(started.exit_code, 3);
-  EXPECT_EQ(started.err, verify_refusal("missing: engine/zenk.exe"));
+  expect_refused_with("missing: engine/zenk.exe");
 }
 
 TEST_P(UnreadableTest, ManifestIsMissing) {
   GetParam().make(install() + "/zenk-integrity.json");
-  const RunResult verified = run({"--zenk-verify-install"});
-  EXPECT_EQ(verified.exit_code, 3);
-  EXPECT_EQ(verified.out, "zenk-integrity.json missing\n");
-  const RunResult started = run({});
-  EXPECT_EQ(started.exit_code, 3);
-  EXPECT_EQ(started.err, verify_refusal("zenk-integrity.json missing"));
+  expect_refused_with("zenk-integrity.json missing");
 }
 
 TEST_P(UnreadableTest, PendingJsonIsNothingPending) {

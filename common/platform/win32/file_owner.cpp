@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 

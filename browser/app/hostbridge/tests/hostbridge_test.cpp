@@ -5,11 +5,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "common/platform/captured_run.h"
 #include "common/platform/os_error.h"
@@ -507,6 +512,25 @@ TEST_F(InstallIdFileTest, IdIsEscapedInTheReply) {
   EXPECT_EQ(result.output, frame("{\"message\":\"a\\\"b\\\\c\\u0001\xc3\xa9/\",\"result_code\":0}"));
   EXPECT_EQ(result.exit_code, 0u);
 }
+
+#if !defined(_WIN32)
+// A FIFO or a link to a device in place of the file: refused at once (the
+// run has a time limit, so a read that waited would fail the test).
+TEST_F(InstallIdFileTest, FileThatIsNotARegularFileIsRefused) {
+  fs::create_directories(file().parent_path());
+  const auto make_fifo = [this] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); };
+  const auto link_to_zero = [this] { fs::create_symlink("/dev/zero", file()); };
+  const std::function<void()> kinds[] = {make_fifo, link_to_zero};
+  for (const auto& make : kinds) {
+    fs::remove(file());
+    make();
+    const auto result = run(frame(R"({"command":"GetInstallId","data":{}})"));
+    EXPECT_EQ(result.output, frame(R"({"message":"Failed to process command: )"
+                                   R"(Install ID file has invalid size","result_code":1})"));
+    EXPECT_EQ(result.exit_code, 1u);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zenk::hostbridge
