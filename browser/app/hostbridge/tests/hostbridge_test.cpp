@@ -21,6 +21,8 @@
 #include "common/platform/roaming_app_data.h"
 #include "common/platform/wine_detection.h"
 #include "testing/fake_engine/engine_folder.h"
+#include "testing/support/allocation_sweep.h"
+#include "testing/support/temp_home.h"
 
 namespace zenk::hostbridge {
 namespace {
@@ -528,6 +530,28 @@ TEST_F(InstallIdFileTest, FileThatIsNotARegularFileIsRefused) {
     EXPECT_EQ(result.output, frame(R"({"message":"Failed to process command: )"
                                    R"(Install ID file has invalid size","result_code":1})"));
     EXPECT_EQ(result.exit_code, 1u);
+  }
+}
+#endif
+
+#if defined(ZENK_FAILING_MALLOC)
+// An allocation failure anywhere after main ends the host with its own
+// message and exit status, never with a signal.
+TEST_F(HostbridgeTest, AllocationFailureEndsWithItsOwnMessage) {
+  const testing::TempFolder scratch;
+  const auto runs = testing::sweep_allocations(
+      ZENK_FAILING_MALLOC, (scratch / "seen").string(), [](auto environment) {
+        environment.emplace_back("XDG_CONFIG_HOME", config_);
+        platform::CapturedRunOptions options;
+        options.environment = std::move(environment);
+        return platform::run_captured(host_, {}, frame(kGetVersion), options)
+            .value_or(testing::kNoRun);
+      });
+  EXPECT_FALSE(runs.empty());
+  for (const auto& [fail_at, run] : runs) {
+    if (run.exit_code == 0) continue;  // the failure was absorbed
+    EXPECT_EQ(run.exit_code, 1u) << "allocation " << fail_at << ": " << run.error;
+    EXPECT_EQ(run.error, "Error: out of memory\n") << "allocation " << fail_at;
   }
 }
 #endif
