@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/platform/env.h"
 #include "common/platform/process.h"
 #include "launcher/tests/launcher_fixture.h"
 #include "vault/src/update/integrity_check.h"
@@ -253,7 +254,19 @@ TEST_F(StartupTest, UpdateKilledHalfWayIsRepairedWithTheStagedRelease) {
     if (auto opened = platform::Process::open(process.id)) victims.push_back(std::move(*opened));
   }
   ASSERT_EQ(victims.size(), 2u);
-  for (auto& victim : victims) EXPECT_TRUE(victim.terminate().has_value());
+  for (auto& victim : victims) {
+#if defined(_WIN32)
+    // An opened process carries only the rights to wait for it; taskkill
+    // asks for the right to end it.
+    const std::string taskkill = platform::get_env("SystemRoot").value_or("C:\\windows") +
+                                 "\\System32\\taskkill.exe";
+    auto kill = platform::Process::start(taskkill, {"/F", "/PID", std::to_string(victim.id())});
+    ASSERT_TRUE(kill.has_value());
+    (void)kill->wait();
+#else
+    EXPECT_TRUE(victim.terminate().has_value());
+#endif
+  }
   for (auto& victim : victims) (void)victim.wait();
   EXPECT_EQ(update::installed_version(install()), "1.1.18");
   EXPECT_EQ(run({"--zenk-verify-install"}).exit_code, 3);  // damaged, old manifest
