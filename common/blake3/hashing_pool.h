@@ -6,7 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -111,7 +111,10 @@ class HashingPool {
 
   mutable std::mutex mutex_;
   std::condition_variable work_ready_;
-  std::deque<std::shared_ptr<Job>> queue_;  // jobs with indices left to claim
+  // Jobs with indices left to claim. A list, whose empty form allocates
+  // nothing: the pool is made in a noexcept context, where a failed
+  // allocation would end the process.
+  std::list<std::shared_ptr<Job>> queue_;
   bool stopping_ = false;
   std::size_t deferred_processors_ = 0;  // the process-wide pool, until started
   std::size_t helpers_ = 0;

@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+#include "common/platform/library_pin.h"
+
 namespace zenk::crypto {
 namespace {
 
@@ -23,7 +25,11 @@ bool initialise_gcrypt() noexcept {
   // libgcrypt wipes its own hash and cipher contexts when they are closed.
   // Disabling the pool avoids its mlock requirements and warnings.
   if (gcry_control(GCRYCTL_DISABLE_SECMEM, 0) != 0) return false;
-  return gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0) == 0;
+  if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0) != 0) return false;
+  // libgcrypt never releases what it set up; should the vault library be
+  // unloaded, libgcrypt stays with its state rather than losing it.
+  platform::keep_library_loaded(reinterpret_cast<const void*>(&gcry_check_version));
+  return true;
 }
 
 bool initialise_all() noexcept {

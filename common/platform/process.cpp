@@ -1,5 +1,6 @@
-// The members of Process that are the same on every system; posix/ and
-// win32/ open and release the handle.
+// The members of Process that are the same on every system (posix/ and
+// win32/ open and release the handle), and what is built on the process
+// listing.
 #include "common/platform/process.h"
 
 #include <utility>
@@ -24,5 +25,11 @@ Process& Process::operator=(Process&& other) noexcept {
 }
 
 Process::~Process() { close(); }
+
+std::vector<std::string> process_image_paths() {
+  std::vector<std::string> paths;
+  for (ProcessImage& process : running_processes()) paths.push_back(std::move(process.path));
+  return paths;
+}
 
 }  // namespace zenk::platform

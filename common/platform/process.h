@@ -99,10 +99,19 @@ class Process {
 // current_process_id is the id of the calling process.
 std::uint32_t current_process_id() noexcept;
 
-// process_image_paths returns the full executable path of every running
-// process whose path can be read (the others are skipped, as a process that
-// cannot be opened or queried is). Never fails: a system that cannot list
-// its processes gives an empty list.
+// A running process: its id and the full path of its executable.
+struct ProcessImage {
+  std::uint32_t id = 0;
+  std::string path;
+};
+
+// running_processes returns every running process whose executable path can
+// be read (the others are skipped, as a process that cannot be opened or
+// queried is). Never fails: a system that cannot list its processes gives an
+// empty list.
+std::vector<ProcessImage> running_processes();
+
+// process_image_paths returns the paths of running_processes().
 std::vector<std::string> process_image_paths();
 
 }  // namespace zenk::platform

@@ -143,7 +143,7 @@ RunResult LauncherTest::run(const std::vector<std::string>& args, const std::str
   zenk::testing::CapturedRunOptions options;
   options.output_file = out;
   options.error_file = err;
-  options.limit = std::chrono::minutes(3);
+  options.limit = run_limit_;
   RunResult result;
   auto run = ::zenk::testing::run_answering_boxes(program.empty() ? launcher() : program, args, "",
                                                   options, root());
@@ -164,7 +164,15 @@ RunResult LauncherTest::run(const std::vector<std::string>& args, const std::str
   auto process = platform::Process::start("/bin/sh", sh_args);
   EXPECT_TRUE(process.has_value());
   if (!process) return result;
-  EXPECT_EQ(process->wait(), true);
+  // A program that hangs fails the test instead of holding up the run.
+  const auto ended = process->wait(run_limit_);
+  if (!ended || !*ended) {
+    ADD_FAILURE() << (program.empty() ? launcher() : program) << " did not end within "
+                  << run_limit_.count() << " ms";
+    (void)process->terminate();
+    (void)process->wait();
+    return result;
+  }
   result.exit_code = static_cast<int>(process->exit_code().value_or(255));
   result.out = read_text(out);
   result.err = read_text(err);

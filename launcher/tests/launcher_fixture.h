@@ -4,6 +4,7 @@
 #ifndef ZENK_LAUNCHER_TESTS_LAUNCHER_FIXTURE_H_
 #define ZENK_LAUNCHER_TESTS_LAUNCHER_FIXTURE_H_
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -115,6 +116,8 @@ class LauncherTest : public ::testing::Test {
 
   ::zenk::testing::EngineFolder root_;
   ScopedEnvironment env_;
+  // How long run() waits before it fails the test and ends the program.
+  std::chrono::milliseconds run_limit_ = std::chrono::minutes(3);
 };
 
 }  // namespace zenk::launcher::testing

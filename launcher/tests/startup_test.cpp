@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/platform/env.h"
 #include "common/platform/process.h"
 #include "launcher/tests/launcher_fixture.h"
 #include "vault/src/update/integrity/integrity_check.h"
@@ -224,13 +225,67 @@ TEST_F(StartupTest, DamagedWithInstalledVersionStagedIsRepaired) {
   EXPECT_EQ(run({"--zenk-verify-install"}).out, "");
 }
 
-TEST_F(StartupTest, DamagedWithNewerStagedIsRefused) {
-  stage_update("1.1.19");
+TEST_F(StartupTest, DamagedWithOlderStagedIsRefused) {
+  stage_update("1.1.17");
   write_text(engine(), "damaged");
   const RunResult r = run({});
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.err, refusal({"changed: engine/zenk.exe"}));
-  EXPECT_TRUE(exists(update_folder() + "/pending.json"));  // neither applied nor deleted
+}
+
+// An update cut short: the installer copies the new release's files but not
+// its manifest and is killed together with its worker. The next start finds
+// the installation damaged and repairs it with the staged newer release.
+TEST_F(StartupTest, UpdateKilledHalfWayIsRepairedWithTheStagedRelease) {
+  const std::string installer = stage_update("2.0.0", "partial 0\ninstall 0\n");
+  write_text(installer + ".release/engine/new-in-2.dll", "part of 2.0.0");
+  sign_manifest(installer + ".release", "2.0.0");
+
+  ASSERT_EQ(run({}).exit_code, 0);  // intact, newer staged: handed over
+  for (int i = 0; i < 1000 && !exists(installer + ".partial"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(exists(installer + ".partial"));
+  // Kill the worker and the installer together.
+  std::vector<platform::Process> victims;
+  for (const auto& process : platform::running_processes()) {
+    const std::string path = generic_separators(process.path);
+    if (path != installer && !path.starts_with(temp() + "/zenk-updater-")) continue;
+    if (auto opened = platform::Process::open(process.id)) victims.push_back(std::move(*opened));
+  }
+  ASSERT_EQ(victims.size(), 2u);
+  for (auto& victim : victims) {
+#if defined(_WIN32)
+    // An opened process carries only the rights to wait for it; taskkill
+    // asks for the right to end it.
+    const std::string taskkill = platform::get_env("SystemRoot").value_or("C:\\windows") +
+                                 "\\System32\\taskkill.exe";
+    auto kill = platform::Process::start(taskkill, {"/F", "/PID", std::to_string(victim.id())});
+    ASSERT_TRUE(kill.has_value());
+    (void)kill->wait();
+#else
+    EXPECT_TRUE(victim.terminate().has_value());
+#endif
+  }
+  for (auto& victim : victims) (void)victim.wait();
+  EXPECT_EQ(update::installed_version(install()), "1.1.18");
+  EXPECT_EQ(run({"--zenk-verify-install"}).exit_code, 3);  // damaged, old manifest
+  EXPECT_FALSE(result_text().has_value());
+
+  const RunResult r = run({});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(wait_for_workers());  // the killed worker's copy is cleared too
+  ASSERT_TRUE(result_text().has_value());
+  EXPECT_NE(result_text()->find(R"("error":"","ok":true})"), std::string::npos) << *result_text();
+  EXPECT_EQ(update::installed_version(install()), "2.0.0");
+  EXPECT_FALSE(exists(update_folder() + "/pending.json"));
+  EXPECT_FALSE(exists(installer));
+  EXPECT_EQ(engine_calls(1).size(), 1u);  // the worker's relaunch started the engine
+  fs::remove(engine() + ".calls");
+  const RunResult verified = run({"--zenk-verify-install"});
+  EXPECT_EQ(verified.exit_code, 0);
+  EXPECT_EQ(verified.out, "");
 }
 
 TEST_F(StartupTest, IntactWithNewerStagedHandsOver) {

@@ -176,13 +176,43 @@ TEST_F(UpdateTest, QuietOutcomes) {
   EXPECT_FALSE(exists(pending()));
   EXPECT_TRUE(exists(installer));
 
-  // Repairing, a release other than the installed version: left alone.
-  stage_update("1.1.19");
+  // Repairing, a release older than the installed version: pending.json
+  // deleted.
+  stage_update("1.1.17");
   write_text(install() + "/engine/extra.dll", "damage");
   EXPECT_EQ(run_worker(), 0);
   EXPECT_FALSE(result_text().has_value());
-  EXPECT_TRUE(exists(pending()));
+  EXPECT_FALSE(exists(pending()));
   EXPECT_TRUE(wait_for_workers());
+}
+
+// Worker copies that killed workers left behind go at the next worker start;
+// a copy that runs, and files of another name, stay.
+TEST_F(UpdateTest, WorkerStartRemovesCopiesOfWorkersThatNoLongerRun) {
+  const std::vector<std::string> stale = {program_name("zenk-updater-4000000001"),
+                                          program_name("zenk-updater-7")};
+  const std::vector<std::string> kept = {
+      program_name("zenk-updater-12a"), program_name("zenk-updater-"),
+      program_name("zenk-updater-12345678901"), "zenk-updater-9.txt", "zenk-updater-8.log"};
+  for (const auto& name : stale) write_text(temp() + "/" + name, "left behind");
+  for (const auto& name : kept) write_text(temp() + "/" + name, "not a worker copy");
+  // A copy that is running.
+  env_.set("ZENK_FAKE_ENGINE_STAY_MS", "20000");
+  const std::string running = place_engine(temp(), program_name("zenk-updater-31"));
+  auto process = platform::Process::start(running, {"-profile", default_profile()});
+  env_.unset("ZENK_FAKE_ENGINE_STAY_MS");
+  ASSERT_TRUE(process.has_value());
+  ASSERT_EQ(engine_calls(1, running).size(), 1u);  // it runs
+
+  EXPECT_EQ(run_worker(), 0);
+  for (const auto& name : stale) EXPECT_FALSE(exists(temp() + "/" + name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(exists(temp() + "/" + name)) << name;
+  EXPECT_TRUE(exists(running));
+  (void)process->terminate();
+  (void)process->wait();
+  for (const auto& name : kept) fs::remove(temp() + "/" + name);
+  fs::remove(running);
+  fs::remove(running + ".calls");
 }
 
 TEST_F(UpdateTest, ConfirmedUpdateClearsStagedFiles) {

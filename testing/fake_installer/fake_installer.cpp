@@ -6,6 +6,10 @@
 //
 //   install <exit code>    copy the release into /DIR=, then exit with the code
 //   keep <exit code>       leave /DIR= as it is, then exit with the code
+//   partial <exit code>    copy the release without its manifest
+//                          (zenk-integrity.json), create "<own path>.partial"
+//                          and wait 60 s for the test to kill it and its
+//                          worker, then exit with the code
 //
 // The release is the folder "<own path>.release": its files are copied into
 // /DIR=, replacing files of the same name. Run N (counted in "<own path>.runs")
@@ -13,6 +17,7 @@
 // appends its switches and what it did to the log named by /LOG=. A switch it
 // does not know, a missing /DIR= or /LOG=, or a missing plan ends it with 90
 // (the log then says why, when /LOG= was given).
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/platform/command_line.h"
@@ -46,11 +52,15 @@ std::string read_text(const fs::path& path) {
 // Copies every file below `release` into `dir`, replacing files of the same
 // name (through the platform's copy, which replaces on Windows too, where
 // std::filesystem::copy refuses to overwrite). Returns the failure, if any.
-std::string copy_release(const std::string& release, const std::string& dir) {
+// With `without_manifest` the release's zenk-integrity.json is left out.
+std::string copy_release(const std::string& release, const std::string& dir,
+                         bool without_manifest = false) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(release, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path target = fs::path(dir) / fs::relative(it->path(), release, ec);
+    const fs::path relative = fs::relative(it->path(), release, ec);
+    const fs::path target = fs::path(dir) / relative;
     if (ec) break;
+    if (without_manifest && relative == "zenk-integrity.json") continue;
     if (it->is_directory(ec)) {
       if (auto made = zenk::platform::create_folders(target.string()); !made) {
         return zenk::platform::os_error_text(made.error());
@@ -115,6 +125,13 @@ int main(int raw_argc, char** raw_argv) {
       std::error_code ec;
       const std::string failure = copy_release(*self + ".release", dir);
       log += failure.empty() ? "\ninstalled" : "\ncopy failed: " + failure;
+    } else if (action == "partial") {
+      const std::string failure = copy_release(*self + ".release", dir, true);
+      log += failure.empty() ? "\npartly installed" : "\ncopy failed: " + failure;
+      std::ofstream(log_path, std::ios::app | std::ios::binary) << log << "\n";
+      log.clear();
+      std::ofstream(*self + ".partial") << "copied";
+      std::this_thread::sleep_for(std::chrono::seconds(60));
     } else {
       log += "\nkept";
     }
@@ -122,6 +139,8 @@ int main(int raw_argc, char** raw_argv) {
   } else {
     log += "\n" + problem;
   }
-  if (!log_path.empty()) std::ofstream(log_path, std::ios::app | std::ios::binary) << log << "\n";
+  if (!log_path.empty() && !log.empty()) {
+    std::ofstream(log_path, std::ios::app | std::ios::binary) << log << "\n";
+  }
   return exit_code;
 }

@@ -9,7 +9,7 @@ namespace zenk::sign {
 
 std::expected<crypto::SecretBytes, std::string> read_file(const std::string& path) {
   const auto failure = [&](int code) { return path + ": " + platform::os_error_text(code); };
-  auto file = platform::ReadOnlyFile::open(path);
+  auto file = platform::ReadOnlyFile::open_any(path);
   if (!file) return std::unexpected(failure(file.error()));
   crypto::SecretBytes bytes;
   std::array<std::uint8_t, 64 * 1024> block{};

@@ -4,9 +4,8 @@
 //   zv [--lib PATH] [REQUEST_JSON]   one request (the argument, or standard input)
 //   zv [--lib PATH] --repl           one request per input line, in one process
 #include <cstdint>
-#include <cstdio>
 #include <iostream>
-#include <iterator>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +22,7 @@ namespace {
 using CallFunction = std::uint8_t* (*)(const std::uint8_t*, std::size_t, std::size_t*);
 using FreeFunction = void (*)(std::uint8_t*, std::size_t);
 
+constexpr std::size_t kChunkBytes = 4096;
 constexpr std::string_view kUsage = "usage: zv [--lib PATH] [--repl | REQUEST_JSON]\n";
 
 // The library beside the program's own folder: bin/zv -> lib/libzenk_vault.so
@@ -39,14 +39,16 @@ class Vault {
  public:
   Vault(CallFunction call, FreeFunction free) : call_(call), free_(free) {}
 
-  // Prints the reply to `request` and a line feed.
+  // Prints the reply to `request` and a line feed, unbuffered: replies
+  // carry secrets too, and only the library's buffer is wiped.
   void send(std::string_view request) const {
     std::size_t length = 0;
     std::uint8_t* reply =
         call_(reinterpret_cast<const std::uint8_t*>(request.data()), request.size(), &length);
-    std::fwrite(reply, 1, length, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    static constexpr std::uint8_t kLineFeed[] = {'\n'};
+    if (zenk::platform::write_standard_output(std::span(reply, length))) {
+      (void)zenk::platform::write_standard_output(kLineFeed);
+    }
     free_(reply, length);
   }
 
@@ -98,25 +100,28 @@ int run(int argc, char** argv) {
     vault.send(*request);
     return 0;
   }
-  // Requests carry passwords and codes: keep the input in wiping storage.
+  // Requests carry passwords and codes: the input goes straight from the
+  // stream into wiping storage (no stdio buffer of standard input, which
+  // nothing would wipe), and each chunk is wiped once its bytes are taken.
   zenk::platform::SecretString line;
-  if (repl) {
-    int c;
-    while ((c = std::getchar()) != EOF) {
-      if (c != '\n') {
-        line.push_back(static_cast<char>(c));
+  zenk::platform::SecretString chunk(kChunkBytes, '\0');
+  auto* chunk_bytes = reinterpret_cast<std::uint8_t*>(chunk.data());
+  for (;;) {
+    auto got = zenk::platform::read_standard_input(std::span(chunk_bytes, chunk.size()));
+    if (!got || *got == 0) break;
+    for (std::size_t i = 0; i < *got; ++i) {
+      const char c = chunk[i];
+      if (!repl || c != '\n') {
+        line.push_back(c);
         continue;
       }
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) vault.send(line);
       zenk::platform::wipe(line);
     }
-    if (!line.empty()) vault.send(line);
-  } else {
-    int c;
-    while ((c = std::getchar()) != EOF) line.push_back(static_cast<char>(c));
-    vault.send(line);
+    zenk::platform::secure_zero(chunk.data(), chunk.size());
   }
+  if (!repl || !line.empty()) vault.send(line);
   zenk::platform::wipe(line);
   return 0;
 }

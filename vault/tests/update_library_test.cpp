@@ -5,18 +5,25 @@
 // The platform's device key provider works in a temporary home folder that
 // this test binary shares with the library, so the test can open the states
 // the library seals and seal states for it.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "common/codec/hex.h"
 #include "common/crypto/sha256.h"
+#include "common/device_key/dpapi_provider.h"
 #include "common/device_key/dpapi_provider.h"
 #include "common/platform/clock.h"
 #include "common/platform/os_error.h"
 #include "testing/support/vault_library.h"
+#include "testing/support/watchdog.h"
 #include "vault/src/update/operations/sealed_state.h"
 #include "vault/tests/update_client.h"
 
@@ -386,6 +393,8 @@ TEST_F(UpdateLibraryTest, FileOkAgainstRealFiles) {
       // Another size, whatever the digest.
       {write_file("short.exe", "installer byte"), "file: size 14 != 15"},
       {write_file("empty.exe", ""), "file: size 0 != 15"},
+      // Longer: its whole length, though only one byte past 15 is read.
+      {write_file("long.exe", std::string(100000, 'x')), "file: size 100000 != 15"},
       // ENOENT, ERROR_FILE_NOT_FOUND on Windows: both 2.
       {home_.root() + "/missing.exe", "file: " + platform::os_error_text(2)},
   };
@@ -394,6 +403,21 @@ TEST_F(UpdateLibraryTest, FileOkAgainstRealFiles) {
     EXPECT_EQ(r.ok(), false) << k.path;
     EXPECT_EQ(r.error(), k.error) << k.path;
   }
+
+#if !defined(_WIN32)
+  // Paths that name no regular file are refused without reading; the
+  // watchdog fails the run should a read wait for ever.
+  const std::string fifo = home_.root() + "/fifo.exe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero_link = home_.root() + "/zero.exe";
+  std::filesystem::create_symlink("/dev/zero", zero_link);
+  for (const std::string& hostile : {fifo, zero_link, std::string("/dev/zero")}) {
+    const zenk::testing::Watchdog watchdog("upd_file_ok of " + hostile, std::chrono::seconds(20));
+    const Reply r = c.file_ok(hostile);
+    EXPECT_EQ(r.ok(), false) << hostile;
+    EXPECT_EQ(r.error(), "file: not a regular file") << hostile;
+  }
+#endif
 
   // No release stored, and a state that does not open.
   UpdateClient none(library_call);

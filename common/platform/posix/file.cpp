@@ -9,29 +9,53 @@
 
 namespace zenk::platform {
 
-std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noexcept {
+namespace {
+
+static_assert(kNotARegularFile == ENXIO);
+
+// Opens `path` with `flags` added to O_RDONLY | O_CLOEXEC, refusing a folder
+// always and anything but a regular file when `regular_only`.
+std::expected<int, int> open_for_reading(const std::string& path, int flags,
+                                         bool regular_only) noexcept {
   // POSIX never locks a file against other readers, writers or unlinking,
   // so a plain open already gives the sharing the contract asks for. A NUL
   // would end the name early, so another file would be opened.
   if (path.find('\0') != std::string::npos) return std::unexpected(EINVAL);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(errno);
   struct stat st {};
+  int error = 0;
   if (::fstat(fd, &st) != 0) {
-    const int error = errno;
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    // A folder opens for reading on POSIX but not on Windows; refuse it
+    // here too so both behave alike.
+    error = EISDIR;
+  } else if (regular_only && !S_ISREG(st.st_mode)) {
+    error = kNotARegularFile;
+  }
+  if (error != 0) {
     ::close(fd);
     return std::unexpected(error);
   }
-  if (S_ISDIR(st.st_mode)) {
-    // A folder opens for reading on POSIX but not on Windows; refuse it
-    // here too so both behave alike.
-    ::close(fd);
-    return std::unexpected(EISDIR);
-  }
-  return ReadOnlyFile(fd);
+  return fd;
+}
+
+}  // namespace
+
+std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noexcept {
+  auto fd = open_for_reading(path, O_NONBLOCK, true);
+  if (!fd) return std::unexpected(fd.error());
+  return ReadOnlyFile(*fd);
+}
+
+std::expected<ReadOnlyFile, int> ReadOnlyFile::open_any(const std::string& path) noexcept {
+  auto fd = open_for_reading(path, 0, false);
+  if (!fd) return std::unexpected(fd.error());
+  return ReadOnlyFile(*fd);
 }
 
 void ReadOnlyFile::close() noexcept {

@@ -151,13 +151,13 @@ std::expected<std::uint32_t, int> Process::exit_code() {
 
 std::uint32_t current_process_id() noexcept { return static_cast<std::uint32_t>(::getpid()); }
 
-std::vector<std::string> process_image_paths() {
-  std::vector<std::string> paths;
+std::vector<ProcessImage> running_processes() {
+  std::vector<ProcessImage> processes;
   struct CloseDir {
     void operator()(DIR* d) const noexcept { ::closedir(d); }
   };
   std::unique_ptr<DIR, CloseDir> proc(::opendir("/proc"));
-  if (!proc) return paths;
+  if (!proc) return processes;
   while (const dirent* entry = ::readdir(proc.get())) {
     const std::string name = entry->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -166,9 +166,10 @@ std::vector<std::string> process_image_paths() {
     char buffer[1024];
     const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) continue;
-    paths.emplace_back(buffer, static_cast<std::size_t>(n));
+    processes.push_back({static_cast<std::uint32_t>(std::stoul(name)),
+                         std::string(buffer, static_cast<std::size_t>(n))});
   }
-  return paths;
+  return processes;
 }
 
 }  // namespace zenk::platform

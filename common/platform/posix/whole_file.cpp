@@ -6,43 +6,60 @@
 #include <unistd.h>
 
 #include "common/platform/posix/unique_fd.h"
+#include "common/platform/replacement_name.h"
 
 namespace zenk::platform {
 
-std::expected<std::string, int> read_whole_file(const std::string& path) {
-  UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
-  if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
-  std::string out;
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (n == 0) return out;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-}
+namespace {
 
-std::expected<void, int> write_whole_file(const std::string& path,
-                                          std::string_view bytes) noexcept {
-  UniqueFd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd) return std::unexpected(errno);
+std::expected<void, int> write_all(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return {};
+}
+
+// Writes, flushes and closes the new file at `temp`.
+std::expected<void, int> write_new_file(const std::string& temp, std::string_view bytes) noexcept {
+  UniqueFd fd(open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd) return std::unexpected(errno);
+  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  if (::fsync(fd.get()) != 0) return std::unexpected(errno);
   if (::close(fd.release()) != 0 && errno != EINTR) return std::unexpected(errno);
   return {};
+}
+
+// The rename is on the disk once the folder's entries are: flush the folder
+// (best effort; some file systems refuse to sync a folder).
+void flush_folder_of(const std::string& path) noexcept {
+  const std::size_t cut = path.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  UniqueFd fd(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) (void)::fsync(fd.get());
+}
+
+}  // namespace
+
+std::expected<void, int> write_whole_file(const std::string& path,
+                                          std::string_view bytes) noexcept {
+  try {
+    const std::string temp = internal::replacement_name(path);
+    auto written = write_new_file(temp, bytes);
+    if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = std::unexpected(errno);
+    if (!written) {
+      (void)::unlink(temp.c_str());
+      return written;
+    }
+    flush_folder_of(path);
+    return {};
+  } catch (...) {
+    return std::unexpected(ENOMEM);
+  }
 }
 
 }  // namespace zenk::platform

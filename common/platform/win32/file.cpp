@@ -14,7 +14,11 @@ HANDLE as_handle(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE
 
 }  // namespace
 
-std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noexcept {
+namespace {
+
+static_assert(kNotARegularFile == ERROR_BAD_FILE_TYPE);
+
+std::expected<HANDLE, int> open_for_reading(const std::string& path) noexcept {
   // A NUL would end the name early, so another file would be opened.
   if (path.find('\0') != std::string::npos) return std::unexpected(static_cast<int>(ERROR_INVALID_NAME));
   std::wstring wide;
@@ -31,7 +35,27 @@ std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noe
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(static_cast<int>(::GetLastError()));
-  return ReadOnlyFile(reinterpret_cast<std::intptr_t>(file));
+  return file;
+}
+
+}  // namespace
+
+std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) noexcept {
+  auto file = open_for_reading(path);
+  if (!file) return std::unexpected(file.error());
+  // A pipe, a console or another device opens like a file; only a disk
+  // file is read.
+  if (::GetFileType(*file) != FILE_TYPE_DISK) {
+    ::CloseHandle(*file);
+    return std::unexpected(kNotARegularFile);
+  }
+  return ReadOnlyFile(reinterpret_cast<std::intptr_t>(*file));
+}
+
+std::expected<ReadOnlyFile, int> ReadOnlyFile::open_any(const std::string& path) noexcept {
+  auto file = open_for_reading(path);
+  if (!file) return std::unexpected(file.error());
+  return ReadOnlyFile(reinterpret_cast<std::intptr_t>(*file));
 }
 
 void ReadOnlyFile::close() noexcept {

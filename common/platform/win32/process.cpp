@@ -145,10 +145,10 @@ std::expected<std::uint32_t, int> Process::exit_code() {
 
 std::uint32_t current_process_id() noexcept { return ::GetCurrentProcessId(); }
 
-std::vector<std::string> process_image_paths() {
-  std::vector<std::string> paths;
+std::vector<ProcessImage> running_processes() {
+  std::vector<ProcessImage> processes;
   win32::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return paths;
+  if (!snapshot) return processes;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
@@ -161,9 +161,9 @@ std::vector<std::string> process_image_paths() {
     wchar_t buffer[kImagePathUnits];
     DWORD size = kImagePathUnits;
     if (!::QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) continue;
-    paths.push_back(win32::narrow(std::wstring_view(buffer, size)));
+    processes.push_back({entry.th32ProcessID, win32::narrow(std::wstring_view(buffer, size))});
   }
-  return paths;
+  return processes;
 }
 
 }  // namespace zenk::platform

@@ -69,7 +69,8 @@ std::string version_predecessor(std::string_view version) {
 PendingOutcome read_pending(const std::string& install_dir, bool repair) {
   const auto folder = update_dir();
   if (!folder) return NothingPending{};
-  const auto text = platform::read_whole_file(platform::join_path(*folder, kPendingName));
+  const auto text =
+      platform::read_whole_file(platform::join_path(*folder, kPendingName), kPendingMaxBytes);
   if (!text) return NothingPending{};
   auto pending = json::parse(*text, json::Duplicates::kLaterWins);
   if (!pending) return PendingRefused{std::string(kPendingNotJson)};
@@ -118,7 +119,10 @@ PendingOutcome read_pending(const std::string& install_dir, bool repair) {
       !checked) {
     return refuse(checked.error());
   }
-  if (repair && update.version != installed) return NothingPending{};
+  // With `repair` the floor lets through the installed version and every
+  // newer one: a newer release that is signed and matches its digest
+  // rewrites every damaged file just as a reinstall would (an update cut
+  // short leaves the old manifest over files of the new release).
   return update;
 }
 

@@ -2,6 +2,7 @@
 #ifndef ZENK_LAUNCHER_SRC_MAIN_PENDING_UPDATE_H_
 #define ZENK_LAUNCHER_SRC_MAIN_PENDING_UPDATE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ struct PendingRefused {
 
 using PendingOutcome = std::variant<NothingPending, PendingRefused, PendingUpdate>;
 
+// The longest pending.json that is read (1 MiB; a release envelope takes a
+// few KiB). A longer one, or a pending.json that is not a regular file, is
+// treated as an unreadable one: NothingPending.
+inline constexpr std::size_t kPendingMaxBytes = std::size_t{1} << 20;
+
 // Refusal reasons of read_pending's own (the others are UpdateError texts).
 inline constexpr std::string_view kPendingNotJson = "pending.json is not JSON";
 inline constexpr std::string_view kInstallerOutside = "installer outside the update folder";
@@ -39,9 +45,8 @@ inline constexpr std::string_view kInstallerOutside = "installer outside the upd
 // newer than version_predecessor of it), and the installer's length and
 // SHA-256 must match. Without LOCALAPPDATA or a readable pending.json the
 // result is NothingPending. A release that is not newer (or an invalid
-// version) deletes pending.json and gives NothingPending. With `repair`, a
-// release other than exactly the installed version gives NothingPending and
-// leaves the file alone. Every other failure is PendingRefused with the
+// version) deletes pending.json and gives NothingPending; with `repair`, a
+// release of the installed version or newer is accepted. Every other failure is PendingRefused with the
 // reason ("pending.json is not JSON", "installer outside the update folder",
 // or the UpdateError display text).
 PendingOutcome read_pending(const std::string& install_dir, bool repair);

@@ -1,5 +1,6 @@
 #include "launcher/src/main/update_worker.h"
 
+#include <algorithm>
 #include <thread>
 #include <variant>
 
@@ -9,6 +10,8 @@
 #include "common/platform/clock.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/file_operations.h"
+#include "common/platform/file_owner.h"
+#include "common/platform/folder_listing.h"
 #include "common/platform/os_error.h"
 #include "common/platform/path.h"
 #include "common/platform/process.h"
@@ -26,6 +29,23 @@ namespace {
 
 bool installation_intact(const std::string& install_dir) {
   return update::verify_install(install_dir, update::owner_keys()).empty();
+}
+
+// True for "zenk-updater-" + 1 to 10 digits + the program suffix, exactly.
+bool is_worker_copy_name(std::string_view name) {
+  if (!name.starts_with(kUpdateWorkerPrefix) || !name.ends_with(platform::kExecutableSuffix)) {
+    return false;
+  }
+  name.remove_prefix(kUpdateWorkerPrefix.size());
+  name.remove_suffix(platform::kExecutableSuffix.size());
+  return !name.empty() && name.size() <= 10 &&
+         name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The last component of `path` ("\" and "/" both separate).
+std::string_view file_name_of(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
 }  // namespace
@@ -50,6 +70,21 @@ bool start_update_worker(const std::string& install_dir, std::uint32_t process_i
                                         std::to_string(process_id)};
   if (relaunch) arguments.emplace_back(kRelaunchFlag);
   return platform::Process::start(worker, arguments).has_value();
+}
+
+void remove_stale_worker_copies(const std::string& temp_folder) {
+  const auto entries = platform::list_folder(temp_folder);
+  if (!entries) return;
+  std::vector<std::string> in_use;
+  for (auto& process : platform::running_processes()) {
+    in_use.emplace_back(lower_case(std::string(file_name_of(process.path))));
+  }
+  for (const auto& entry : *entries) {
+    if (entry.kind != platform::EntryKind::kOther || !is_worker_copy_name(entry.name)) continue;
+    if (std::find(in_use.begin(), in_use.end(), lower_case(entry.name)) != in_use.end()) continue;
+    const std::string path = platform::join_path(temp_folder, entry.name);
+    if (platform::is_own_regular_file(path)) (void)platform::delete_file(path);
+  }
 }
 
 std::vector<std::string> installer_arguments(const std::string& install_dir,
@@ -114,6 +149,7 @@ void wait_for_engine_exit(const std::string& install_dir, std::chrono::milliseco
 int apply_update(const std::string& install_dir, std::uint32_t process_id, bool relaunch) {
   const auto folder = update_dir();
   if (!folder) return kWorkerNoAppData;
+  remove_stale_worker_copies(platform::temp_folder());
 
   if (auto caller = platform::Process::open(process_id)) {
     (void)caller->wait(kWaitForGivenProcess);

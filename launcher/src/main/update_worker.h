@@ -46,6 +46,14 @@ bool start_update_worker(const std::string& install_dir, std::uint32_t process_i
 // launcher again without arguments.
 int apply_update(const std::string& install_dir, std::uint32_t process_id, bool relaunch);
 
+// remove_stale_worker_copies deletes, from `temp_folder`, the update-worker
+// copies that workers ended without deleting (killed, or the machine went
+// down): entries named exactly "zenk-updater-" plus 1 to 10 decimal digits
+// plus the platform's program suffix, that are regular files of the current
+// user, and that no running process has as its executable (compared by file
+// name, so a copy in use is never touched). Failures are ignored.
+void remove_stale_worker_copies(const std::string& temp_folder);
+
 // run_installer runs `installer` silently with Inno Setup's switches,
 // installing into `install_dir` and logging to `update_folder`'s
 // "install.log"; waits without limit and returns its 32-bit exit code, or

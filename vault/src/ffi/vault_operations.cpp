@@ -1,5 +1,6 @@
 #include "vault/src/ffi/vault_operations.h"
 
+#include <memory>
 #include <utility>
 
 #include "common/device_key/device_key.h"
@@ -32,6 +33,21 @@ json::Value offer_reply(vault::EnrolmentOffer offer) {
   enrolment_slot().put(std::move(offer.pending));
   return reply;
 }
+
+// Puts a pending enrolment that is still held back into its slot when the
+// guard ends; a confirmed enrolment is released before then.
+class PutBack {
+ public:
+  explicit PutBack(std::unique_ptr<vault::PendingEnrolment>& pending) : pending_(pending) {}
+  PutBack(const PutBack&) = delete;
+  PutBack& operator=(const PutBack&) = delete;
+  ~PutBack() {
+    if (pending_ != nullptr) enrolment_slot().put(std::move(pending_));
+  }
+
+ private:
+  std::unique_ptr<vault::PendingEnrolment>& pending_;
+};
 
 // "unlock" and "reauth": the same attempt; only "unlock" keeps the vault.
 json::Value attempt(const json::Value& request, bool keep_unlocked) {
@@ -74,15 +90,14 @@ json::Value op_enroll_confirm(const json::Value& request) {
   // lock is held during the work.
   std::unique_ptr<vault::PendingEnrolment> pending = enrolment_slot().take();
   if (pending == nullptr) return invalid_reply("no enrolment in progress");
+  // Until the reply is built, every way out (a wrong code, or memory
+  // exhausted part way) puts the enrolment back as it was, replacing
+  // whatever arrived in the meantime.
+  const PutBack put_back(pending);
 
   auto confirmed = vault::confirm_enrolment(*pending, request_string(request, "code"),
                                             platform::now());
-  if (!confirmed) {
-    // Back as it was, replacing whatever arrived in the meantime.
-    enrolment_slot().put(std::move(pending));
-    return error_reply(confirmed.error());
-  }
-  unlocked_slot().put(std::move(confirmed->unlocked));
+  if (!confirmed) return error_reply(confirmed.error());
 
   json::Value codes = json::Value::array();
   for (platform::SecretString& code : confirmed->codes) {
@@ -91,6 +106,8 @@ json::Value op_enroll_confirm(const json::Value& request) {
   json::Value reply = json::Value::object();
   reply.set("codes", std::move(codes));
   reply.set("file", json::Value::adopt_string(std::move(confirmed->file)));
+  pending.reset();
+  unlocked_slot().put(std::move(confirmed->unlocked));
   return reply;
 }
 

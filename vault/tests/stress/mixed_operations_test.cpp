@@ -38,6 +38,7 @@
 #include "common/codec/hex.h"
 #include "common/crypto/sha256.h"
 #include "testing/support/announcement.h"
+#include "testing/support/watchdog.h"
 #include "vault/tests/core_vault_fixture.h"
 
 namespace zenk::testing {
@@ -327,38 +328,6 @@ struct Progress {
   std::atomic<int> calls{0};
 };
 
-// Aborts the process with a report unless disarmed (destroyed) in time.
-class Watchdog {
- public:
-  Watchdog(std::chrono::seconds limit, std::function<void()> report)
-      : thread_([this, limit, report = std::move(report)] {
-          std::unique_lock lock(mutex_);
-          if (!disarmed_.wait_for(lock, limit, [this] { return done_; })) {
-            std::fprintf(stderr, "stress test: the threads did not finish within %lld s\n",
-                         static_cast<long long>(limit.count()));
-            report();
-            std::fflush(stderr);
-            std::abort();
-          }
-        }) {}
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    disarmed_.notify_one();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable disarmed_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
 class MixedOperationsStress : public CoreVaultTest {
  protected:
   // The vault, update states and files that the requests refer to, made one
@@ -528,7 +497,7 @@ class MixedOperationsStress : public CoreVaultTest {
   // destruction: set-up and tear-down call the frame too.
   std::atomic<const char*> phase_{"construction"};
   std::vector<Progress> progress_ = std::vector<Progress>(kThreads);
-  Watchdog watchdog_{kDeadline, [this] {
+  Watchdog watchdog_{"the stress threads", kDeadline, [this] {
                        std::fprintf(stderr, "  phase: %s\n", phase_.load());
                        for (int t = 0; t < kThreads; ++t) {
                          const int op = progress_[t].in_flight.load();

@@ -5,16 +5,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "common/platform/os_error.h"
 #include "common/platform/roaming_app_data.h"
 #include "testing/fake_engine/engine_folder.h"
+#include "testing/support/allocation_sweep.h"
 #include "testing/support/captured_run.h"
+#include "testing/support/temp_home.h"
 #include "testing/support/wine_detection.h"
 
 namespace zenk::hostbridge {
@@ -507,6 +514,47 @@ TEST_F(InstallIdFileTest, IdIsEscapedInTheReply) {
   EXPECT_EQ(result.output, frame("{\"message\":\"a\\\"b\\\\c\\u0001\xc3\xa9/\",\"result_code\":0}"));
   EXPECT_EQ(result.exit_code, 0u);
 }
+
+#if !defined(_WIN32)
+// A FIFO or a link to a device in place of the file: refused at once (the
+// run has a time limit, so a read that waited would fail the test).
+TEST_F(InstallIdFileTest, FileThatIsNotARegularFileIsRefused) {
+  fs::create_directories(file().parent_path());
+  const auto make_fifo = [this] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); };
+  const auto link_to_zero = [this] { fs::create_symlink("/dev/zero", file()); };
+  const std::function<void()> kinds[] = {make_fifo, link_to_zero};
+  for (const auto& make : kinds) {
+    fs::remove(file());
+    make();
+    const auto result = run(frame(R"({"command":"GetInstallId","data":{}})"));
+    EXPECT_EQ(result.output, frame(R"({"message":"Failed to process command: )"
+                                   R"(Install ID file has invalid size","result_code":1})"));
+    EXPECT_EQ(result.exit_code, 1u);
+  }
+}
+#endif
+
+#if defined(ZENK_FAILING_MALLOC)
+// An allocation failure anywhere after main ends the host with its own
+// message and exit status, never with a signal.
+TEST_F(HostbridgeTest, AllocationFailureEndsWithItsOwnMessage) {
+  const testing::TempFolder scratch;
+  const auto runs = testing::sweep_allocations(
+      ZENK_FAILING_MALLOC, (scratch / "seen").string(), [](auto environment) {
+        environment.emplace_back("XDG_CONFIG_HOME", config_);
+        zenk::testing::CapturedRunOptions options;
+        options.environment = std::move(environment);
+        return zenk::testing::run_captured(host_, {}, frame(kGetVersion), options)
+            .value_or(testing::kNoRun);
+      });
+  EXPECT_FALSE(runs.empty());
+  for (const auto& [fail_at, run] : runs) {
+    if (run.exit_code == 0) continue;  // the failure was absorbed
+    EXPECT_EQ(run.exit_code, 1u) << "allocation " << fail_at << ": " << run.error;
+    EXPECT_EQ(run.error, "Error: out of memory\n") << "allocation " << fail_at;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zenk::hostbridge

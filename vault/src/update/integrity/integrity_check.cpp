@@ -24,7 +24,8 @@ bool is_string(const json::Value* value, std::string_view expected) {
 // The verified manifest payload, or the one report line that refuses it.
 std::expected<json::Value, std::string> open_manifest(const std::string& install_dir,
                                                       const OwnerKeys& keys) {
-  const auto text = platform::read_whole_file(platform::join_path(install_dir, kManifestName));
+  const auto text =
+      platform::read_whole_file(platform::join_path(install_dir, kManifestName), kManifestMaxBytes);
   if (!text) return std::unexpected(std::string(report_line::kManifestMissing));
   auto envelope = open_trusted(*text, keys, std::nullopt);
   if (!envelope) {

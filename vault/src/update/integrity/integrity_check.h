@@ -26,6 +26,12 @@ inline constexpr std::string_view kBuiltInVersion = "1.1.18";
 inline constexpr std::string_view kManifestKind = "files";
 inline constexpr std::string_view kManifestHash = "blake3";
 
+// The longest manifest that is read (16 MiB, room for well over 100,000
+// files); a longer one, or a manifest path that names no regular file, is
+// reported as report_line::kManifestMissing, since it cannot be read as a
+// manifest.
+inline constexpr std::size_t kManifestMaxBytes = std::size_t{16} << 20;
+
 // How many report lines the refusal text shows.
 inline constexpr std::size_t kReportLinesShown = 5;
 

@@ -9,12 +9,18 @@
 namespace zenk::update {
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+char ascii_lower(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when `text` begins with `lower_prefix` (lower case), ignoring ASCII
+// case; no copy is made, so it cannot fail.
+bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix) noexcept {
+  if (text.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    if (ascii_lower(text[i]) != lower_prefix[i]) return false;
   }
-  return out;
+  return true;
 }
 
 }  // namespace
@@ -44,9 +50,12 @@ std::expected<std::vector<InstallFile>, int> list_install_files(const std::strin
 }
 
 bool skipped_by_walk(std::string_view relative_path) noexcept {
-  const std::string lower = ascii_lower(relative_path);
-  if (lower == kManifestName) return true;
-  return lower.starts_with(kUninstallerPrefix) && lower.find_first_of("/\\") == std::string::npos;
+  if (relative_path.size() == kManifestName.size() &&
+      starts_with_ignoring_case(relative_path, kManifestName)) {
+    return true;
+  }
+  return starts_with_ignoring_case(relative_path, kUninstallerPrefix) &&
+         relative_path.find_first_of("/\\") == std::string_view::npos;
 }
 
 }  // namespace zenk::update

@@ -1,5 +1,6 @@
 #include "vault/src/update/trust/installer_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/codec/hex.h"
@@ -14,6 +15,9 @@ std::expected<void, UpdateError> check_installer_file(const std::string& path,
                                                       std::uint64_t expected_size,
                                                       std::string_view expected_sha256) {
   auto file = platform::ReadOnlyFile::open(path);
+  if (!file && file.error() == platform::kNotARegularFile) {
+    return std::unexpected(UpdateError::file(std::string(kNotRegularFileDetail)));
+  }
   if (!file) return std::unexpected(UpdateError::file(platform::os_error_text(file.error())));
 
   auto hasher = crypto::Sha256::create();
@@ -22,11 +26,20 @@ std::expected<void, UpdateError> check_installer_file(const std::string& path,
   std::vector<std::uint8_t> block(kInstallerReadBlock);
   std::uint64_t total = 0;
   for (;;) {
-    auto n = file->read(block);
+    // Never more than one byte past the announced size.
+    const std::uint64_t left = expected_size - total;  // total <= expected_size here
+    const std::size_t room =
+        left >= block.size() ? block.size() : static_cast<std::size_t>(left) + 1;
+    auto n = file->read(std::span(block.data(), room));
     if (!n) return std::unexpected(UpdateError::file(platform::os_error_text(n.error())));
     if (*n == 0) break;
     hasher->update(std::span<const std::uint8_t>(block.data(), *n));
     total += *n;
+    if (total > expected_size) {
+      // Longer than announced: report its whole length, as a full read would.
+      total = std::max(total, file->size().value_or(total));
+      break;
+    }
   }
 
   // The size goes first, so a short or long file always reports its length.

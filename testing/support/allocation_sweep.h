@@ -1,0 +1,55 @@
+// Runs a program under test again and again with the preloaded failing
+// allocator (testing/failing_malloc; Linux only), making its 1st, 2nd, ...
+// allocation after main fail: every one up to
+// kDenseAllocations, then about one in ten more each step, until a run no
+// longer reaches the allocation.
+#ifndef ZENK_TESTING_SUPPORT_ALLOCATION_SWEEP_H_
+#define ZENK_TESTING_SUPPORT_ALLOCATION_SWEEP_H_
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "testing/support/captured_run.h"
+
+namespace zenk::testing {
+
+inline constexpr std::size_t kDenseAllocations = 300;
+
+// What a run that could not be made counts as.
+inline const zenk::testing::CapturedRun kNoRun = [] {
+  zenk::testing::CapturedRun none;
+  none.exit_code = 255;
+  return none;
+}();
+
+struct SweptRun {
+  std::size_t fail_at = 0;
+  zenk::testing::CapturedRun run;
+};
+
+// `run(environment)` runs the program once with the given environment
+// changes added and returns what it did. `seen_file` is a scratch path.
+template <typename Run>
+std::vector<SweptRun> sweep_allocations(const std::string& preload, const std::string& seen_file,
+                                        Run&& run) {
+  std::vector<SweptRun> runs;
+  for (std::size_t n = 1;; n = n < kDenseAllocations ? n + 1 : n + n / 10) {
+    std::filesystem::remove(seen_file);
+    const std::vector<std::pair<std::string, std::optional<std::string>>> environment = {
+        {"LD_PRELOAD", preload},
+        {"ZENK_FAIL_ALLOCATION", std::to_string(n)},
+        {"ZENK_FAIL_ALLOCATION_SEEN", seen_file}};
+    zenk::testing::CapturedRun result = run(environment);
+    if (!std::filesystem::exists(seen_file)) break;  // the program made fewer
+    runs.push_back({n, std::move(result)});
+  }
+  return runs;
+}
+
+}  // namespace zenk::testing
+
+#endif  // ZENK_TESTING_SUPPORT_ALLOCATION_SWEEP_H_
