@@ -6,13 +6,13 @@
 // here can log on as another account; the tests below hold what does not
 // depend on that binding.
 #include "common/platform/device_key/dpapi_provider.h"
+#include "testing/support/latch.h"
 
 #include <windows.h>
 #include <dpapi.h>
 
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,7 +114,7 @@ TEST_F(DpapiProviderTest, KeysOfAnotherSizeUnwrapToTheSizeError) {
 TEST_F(DpapiProviderTest, ConcurrentCallsAgree) {
   constexpr int kThreads = 8;
   std::vector<std::string> results(kThreads);
-  std::latch start(kThreads);
+  ::zenk::testing::Latch start(kThreads);
   {
     std::vector<std::jthread> threads;
     for (int i = 0; i < kThreads; ++i) {
