@@ -1,10 +1,8 @@
 #include "launcher/tests/launcher_fixture.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "common/codec/hex.h"
 #include "common/crypto/sha256.h"
@@ -15,13 +13,13 @@
 #include "common/platform/path.h"
 #include "common/platform/process.h"
 #include "testing/support/answered_run.h"
+#include "testing/support/eventually.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
 
 namespace zenk::launcher::testing {
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 std::string program_name(std::string_view base) {
   return std::string(base) + std::string(platform::kExecutableSuffix);
@@ -183,16 +181,16 @@ RunResult LauncherTest::run(const std::vector<std::string>& args, const std::str
 std::vector<::zenk::testing::EngineCall> LauncherTest::engine_calls(std::size_t count,
                                                                     const std::string& engine_path) {
   const std::string path = engine_path.empty() ? engine() : engine_path;
-  for (int i = 0; i < 500; ++i) {
-    // A record is complete once its "end" line is there.
+  // A record is complete once its "end" line is there. When the bound
+  // passes, the test's comparison shows the records that were there.
+  (void)::zenk::testing::eventually([&] {
     const std::string text = read_text(path + ".calls");
     std::size_t ends = 0;
     for (std::size_t at = text.find("end\n"); at != std::string::npos; at = text.find("end\n", at + 1)) {
       ++ends;
     }
-    if (ends >= count) break;
-    std::this_thread::sleep_for(20ms);
-  }
+    return ends >= count;
+  });
   auto calls = ::zenk::testing::read_engine_calls(path);
   for (auto& call : calls) {
     call.program = generic_separators(call.program);
@@ -244,22 +242,25 @@ std::optional<std::string> LauncherTest::result_text() const {
 }
 
 bool LauncherTest::wait_for_workers() const {
-  for (int i = 0; i < 1000; ++i) {
-    bool found = false;
+  std::string seen;
+  const bool gone = ::zenk::testing::eventually([&] {
+    seen.clear();
     for (const auto& entry : fs::directory_iterator(temp())) {
-      found = found || entry.path().filename().string().starts_with("zenk-updater-");
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("zenk-updater-")) seen += " " + name;
     }
-    if (!found) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
+    return seen.empty();
+  });
+  if (!gone) ADD_FAILURE() << "update workers still there after the wait:" << seen;
+  return gone;
 }
 
 bool LauncherTest::exists(const std::string& path) const { return fs::exists(path); }
 
 bool LauncherTest::wait_until_gone(const std::string& path) const {
-  for (int i = 0; i < 500 && fs::exists(path); ++i) std::this_thread::sleep_for(20ms);
-  return !fs::exists(path);
+  const bool gone = ::zenk::testing::eventually([&] { return !fs::exists(path); });
+  if (!gone) ADD_FAILURE() << path << " still there after the wait";
+  return gone;
 }
 
 }  // namespace zenk::launcher::testing

@@ -16,6 +16,7 @@
 
 #include "common/crypto/ed25519_sign.h"
 #include "testing/fake_engine/engine_folder.h"
+#include "testing/support/eventually.h"
 
 namespace zenk::launcher::testing {
 
@@ -116,8 +117,9 @@ class LauncherTest : public ::testing::Test {
 
   ::zenk::testing::EngineFolder root_;
   ScopedEnvironment env_;
-  // How long run() waits before it fails the test and ends the program.
-  std::chrono::milliseconds run_limit_ = std::chrono::minutes(3);
+  // How long run() waits before it fails the test and ends the program: a
+  // bound that only a hang reaches, on a loaded two-core machine too.
+  std::chrono::milliseconds run_limit_ = ::zenk::testing::kGenerousWait;
 };
 
 }  // namespace zenk::launcher::testing

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <expected>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "common/platform/process.h"
 #include "common/platform/whole_file.h"
 #include "testing/support/captured_run.h"
+#include "testing/support/eventually.h"
 
 namespace zenk::testing {
 
@@ -74,7 +76,9 @@ inline std::string as_error_lines(const std::string& records) {
 
 // run_answering_boxes is zenk::testing::run_captured, with message boxes
 // answered and reported on Windows as described above. `scratch` is a
-// folder for the observer's files.
+// folder for the observer's files. When the program does not end within
+// its limit, what was seen (the boxes answered so far) goes to standard
+// error, which CTest shows for a failed test.
 inline std::expected<zenk::testing::CapturedRun, int> run_answering_boxes(
     const std::string& program, const std::vector<std::string>& arguments, std::string_view input,
     const zenk::testing::CapturedRunOptions& options, const std::string& scratch) {
@@ -89,12 +93,27 @@ inline std::expected<zenk::testing::CapturedRun, int> run_answering_boxes(
   if (!observer) return std::unexpected(observer.error());
   auto run = zenk::testing::run_captured(program, arguments, input, options);
   (void)platform::write_whole_file(stop, "");
-  (void)observer->wait(std::chrono::seconds(20));
-  if (run) run->error += answered_run_detail::as_error_lines(platform::read_whole_file(records).value_or(""));
+  const bool observer_ended = observer->wait(kGenerousWait).value_or(false);
+  const std::string boxes =
+      answered_run_detail::as_error_lines(platform::read_whole_file(records).value_or(""));
+  if (run) {
+    run->error += boxes;
+  } else {
+    // What was seen when the bound passed: the boxes answered so far tell a
+    // program that hung from one whose box was never found.
+    std::cerr << "run_answering_boxes: " << program << " did not end (OS error " << run.error()
+              << ")\n  message boxes answered: " << (boxes.empty() ? "none\n" : "\n" + boxes)
+              << "  observer " << (observer_ended ? "ended" : "still running") << "\n";
+  }
   return run;
 #else
   (void)scratch;
-  return zenk::testing::run_captured(program, arguments, input, options);
+  auto run = zenk::testing::run_captured(program, arguments, input, options);
+  if (!run) {
+    std::cerr << "run_answering_boxes: " << program << " did not end (OS error " << run.error()
+              << ")\n";
+  }
+  return run;
 #endif
 }
 

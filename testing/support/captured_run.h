@@ -21,8 +21,9 @@ struct CapturedRunOptions {
   // The program's current folder; the caller's when empty.
   std::string working_folder;
   // The program (and whatever it leaves holding its output streams) is
-  // killed when it takes longer.
-  std::chrono::milliseconds limit{30'000};
+  // killed when it takes longer. The default is reached only by a hang, also
+  // on a loaded two-core machine under Wine, where a start takes seconds.
+  std::chrono::milliseconds limit{std::chrono::minutes(5)};
   // When set, standard output (error) goes to this file, created or
   // truncated, instead of a pipe; the run then waits for the program alone,
   // not for programs it started that inherited the stream, and leaves the

@@ -6,13 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "testing/support/latch.h"
 #include "vault/src/ffi/slots.h"
 #include "vault/tests/core_vault_fixture.h"
 
@@ -45,7 +45,7 @@ TEST_F(ConcurrencyTest, StatusSealAndOpenAnswerWhileUnlocksRun) {
       {Request("open").text("blob", blob).str(), R"({"ctx":"login","text":"x"})", {}, 0},
   };
   std::atomic<bool> done{false};
-  std::latch readers_started(static_cast<std::ptrdiff_t>(readers.size()));
+  ::zenk::testing::Latch readers_started(static_cast<std::ptrdiff_t>(readers.size()));
   std::vector<std::jthread> reader_threads;
   for (Reader& reader : readers) {
     reader_threads.emplace_back([&reader, &done, &readers_started] {

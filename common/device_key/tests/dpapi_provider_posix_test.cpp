@@ -4,13 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/device_key/tests/dpapi_provider_fixture.h"
 #include "common/platform/env.h"
+#include "testing/support/latch.h"
 
 namespace zenk::platform {
 namespace {
@@ -141,7 +141,7 @@ TEST_F(PosixDpapiProviderTest, ConcurrentFirstUseCreatesOneKey) {
   constexpr int kThreads = 8;
   std::vector<std::vector<std::uint8_t>> blobs(kThreads);
   std::vector<std::string> errors(kThreads);
-  std::latch start(kThreads);
+  testing::Latch start(kThreads);
   {
     std::vector<std::jthread> threads;
     for (int i = 0; i < kThreads; ++i) {

@@ -1,10 +1,10 @@
 // The DpapiProvider's contract, the same on every system.
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/device_key/tests/dpapi_provider_fixture.h"
+#include "testing/support/latch.h"
 
 namespace zenk::platform {
 namespace {
@@ -61,7 +61,7 @@ TEST_F(DpapiProviderTest, KeysOfAnotherSizeUnwrapToTheSizeError) {
 TEST_F(DpapiProviderTest, ConcurrentCallsAgree) {
   constexpr int kThreads = 8;
   std::vector<std::string> results(kThreads);
-  std::latch start(kThreads);
+  testing::Latch start(kThreads);
   {
     std::vector<std::jthread> threads;
     for (int i = 0; i < kThreads; ++i) {

@@ -17,7 +17,8 @@
 // "\t", "\n" and "\r". <style> is the icon ("error-icon", "other-icon",
 // "no-icon", or under Wine "an-icon": see describe), then " ok-only" or
 // " other-buttons". Ends once STOP_FILE exists (after a last
-// look), or after two minutes.
+// look), or after half an hour: a safety net for a test that died
+// without telling it, far beyond any wait of a test that still runs.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
   const DWORD parent = static_cast<DWORD>(std::strtoul(args[2].c_str(), nullptr, 10));
   std::string record;
   std::set<HWND> answered;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(30);
   for (;;) {
     const bool last_look = zenk::platform::file_status(stop_file).has_value() ||
                            std::chrono::steady_clock::now() >= deadline;

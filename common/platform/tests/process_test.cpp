@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "common/platform/process.h"
 #include "common/platform/self_delete.h"
 #include "testing/support/captured_run.h"
+#include "testing/support/eventually.h"
 #include "testing/support/temp_home.h"
 
 #if defined(_WIN32)
@@ -144,7 +144,7 @@ TEST_F(ProcessTest, ExitCodesAndTimedWaits) {
   // process.
   auto opened = Process::open(slow->id());
   ASSERT_TRUE(opened.has_value());
-  EXPECT_EQ(opened->wait(milliseconds(5000)), true);
+  EXPECT_EQ(opened->wait(::zenk::testing::kGenerousWait), true);
   EXPECT_FALSE(opened->exit_code().has_value());  // not ours to collect
   EXPECT_EQ(slow->wait(), true);
   EXPECT_EQ(*slow->exit_code(), 0u);
@@ -193,8 +193,8 @@ TEST_F(ProcessTest, SelfDeleteRemovesFileInAwkwardFolderLater) {
   std::ofstream(victim) << "x";
   ASSERT_TRUE(start_self_delete(victim.string()));
   EXPECT_TRUE(fs::exists(victim));  // not yet: the helper waits first
-  for (int i = 0; i < 200 && fs::exists(victim); ++i) std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_FALSE(fs::exists(victim));
+  EXPECT_TRUE(::zenk::testing::eventually([&] { return !fs::exists(victim); }))
+      << victim << " still there after the wait";
   EXPECT_TRUE(fs::exists(folder));
 #if defined(_WIN32)
   // A file name that the script would have to quote is refused.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/support/eventually.h"
 #include "testing/support/temp_home.h"
 
 namespace {
@@ -48,6 +49,14 @@ int occurrences_in_memory(pid_t pid, std::string_view needle) {
   }
   if (mem >= 0) close(mem);
   return found;
+}
+
+// Whether process `pid` is blocked in read(2) on its standard input: the
+// system call number 0 (read, x86-64) with file descriptor 0.
+bool waits_for_input(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, fd;
+  return static_cast<bool>(syscall >> number >> fd) && number == "0" && fd == "0x0";
 }
 
 TEST(ZvRepl, NoCopyOfTheRequestStaysAfterItIsAnswered) {
@@ -86,7 +95,10 @@ TEST(ZvRepl, NoCopyOfTheRequestStaysAfterItIsAnswered) {
   EXPECT_NE(replies.find(R"("uri":"otpauth://)"), std::string::npos) << replies;
   EXPECT_NE(replies.find(R"({"ok":true})"), std::string::npos) << replies;
 
-  // zv now waits for its next line.
+  // The replies come before zv has finished with their requests: look only
+  // once it waits in read(2) on standard input for its next line.
+  EXPECT_TRUE(zenk::testing::eventually([&] { return waits_for_input(pid); }))
+      << "zv never went back to reading its input";
   EXPECT_EQ(occurrences_in_memory(pid, kPassword), 0);
 
   close(in[1]);

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <latch>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,6 +37,7 @@
 #include "common/codec/hex.h"
 #include "common/crypto/sha256.h"
 #include "testing/support/announcement.h"
+#include "testing/support/latch.h"
 #include "testing/support/watchdog.h"
 #include "vault/tests/core_vault_fixture.h"
 
@@ -547,7 +547,7 @@ TEST_F(MixedOperationsStress, AllSeventeenOperationsFromManyThreads) {
   });
 
   phase_ = "the worker threads";
-  std::latch start(kThreads);
+  ::zenk::testing::Latch start(kThreads);
   {
     std::vector<std::jthread> workers;
     for (int t = 0; t < kThreads; ++t) {
