@@ -19,6 +19,11 @@ if(WIN32)
                         "its messages above say why")
   endif()
   message(STATUS "libsodium for Windows: ${_zenk_sodium_prefix}")
+  # The prefix lies in the builder's cache, below their home: its headers'
+  # paths must not reach the debug information, whose checksum every shipped
+  # file carries (.gnu_debuglink), or two builders get different bytes.
+  add_compile_options(
+    "$<$<COMPILE_LANGUAGE:C,CXX,ASM>:-ffile-prefix-map=${_zenk_sodium_prefix}=mingw-libsodium>")
   add_library(zenk_sodium STATIC IMPORTED GLOBAL)
   # The library's fortified string calls need libssp (linked statically,
   # as everything is).
