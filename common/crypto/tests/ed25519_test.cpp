@@ -63,13 +63,14 @@ TEST(VerifyEd25519, WycheproofResultsHoldUnderTheStrictRule) {
   EXPECT_EQ(run, 151);
 }
 
-// ed25519-speccheck, by array index. The file has no verdicts; these are the
-// strict rule's, with the reason for each.
-struct SpeccheckVerdict {
+// The Ed25519 edge cases of testdata/ed25519-edge-cases, by array index.
+// The file has no verdicts; these are the strict rule's, with the reason for
+// each.
+struct EdgeCaseVerdict {
   bool accept;
   const char* why;
 };
-const SpeccheckVerdict kSpeccheck[] = {
+const EdgeCaseVerdict kEdgeCases[] = {
     {false, "0: S = 0 with small-order A and R: both points are refused"},
     {false, "1: A is of small order"},
     {false, "2: R is of small order"},
@@ -85,19 +86,19 @@ const SpeccheckVerdict kSpeccheck[] = {
     {false, "11: non-canonical encoding of a small-order A (hashed as given)"},
 };
 
-TEST(VerifyEd25519, SpeccheckCasesFollowTheStrictRule) {
-  const auto doc = testing::read_vector_json("ed25519-speccheck/cases.json");
+TEST(VerifyEd25519, EdgeCasesFollowTheStrictRule) {
+  const auto doc = testing::read_vector_json("ed25519-edge-cases/cases.json");
   ASSERT_TRUE(doc.is_array());
-  ASSERT_EQ(doc.size(), std::size(kSpeccheck));
+  ASSERT_EQ(doc.size(), std::size(kEdgeCases));
   for (std::size_t i = 0; i < doc.size(); ++i) {
-    SCOPED_TRACE(kSpeccheck[i].why);
+    SCOPED_TRACE(kEdgeCases[i].why);
     const auto& c = doc[i];
     // The message is hex text of 32 bytes, signed as those bytes.
     const auto msg = hex_bytes(c["message"].get<std::string>());
     ASSERT_EQ(msg.size(), 32u);
     EXPECT_EQ(verify_ed25519(hex_bytes(c["pub_key"].get<std::string>()), msg,
                              hex_bytes(c["signature"].get<std::string>())),
-              kSpeccheck[i].accept);
+              kEdgeCases[i].accept);
   }
 }
 
