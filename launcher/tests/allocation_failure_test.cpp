@@ -13,6 +13,14 @@ namespace {
 #if defined(ZENK_FAILING_MALLOC)
 class LauncherAllocationTest : public LauncherTest {
  protected:
+  // The preloaded allocator reaches only a program that links the C
+  // library dynamically: the installation gets that copy of the launcher.
+  void SetUp() override {
+    LauncherTest::SetUp();
+    place_program(ZENK_SHARED_TEST_LAUNCHER, program_name("zenk-browser"), install());
+    sign_manifest(install(), "1.1.18");
+  }
+
   std::vector<::zenk::testing::SweptRun> sweep(const std::vector<std::string>& args) {
     return ::zenk::testing::sweep_allocations(
         ZENK_FAILING_MALLOC, root() + "/seen", [&](auto environment) {
