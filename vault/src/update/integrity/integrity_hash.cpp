@@ -30,6 +30,71 @@ std::expected<std::string, int> hash_by_reading(platform::ReadOnlyFile& file) {
   }
 }
 
+// The views that one worker keeps mapped until every worker has ended.
+// Unmapping a view while other threads of the process run makes the system
+// interrupt each of them to flush its address translations, and takes the
+// address space's lock for writing, which their page faults and mappings
+// wait for; once the workers have ended it costs nothing of the sort. A few
+// MiB per worker at most, so that a large installation is still unmapped as
+// it goes.
+class KeptViews {
+ public:
+  KeptViews() noexcept {
+    try {
+      views_.reserve(kMostViews);
+    } catch (...) {
+      // No room kept: every view is unmapped at once.
+    }
+  }
+
+  // keep takes `view` if there is room left, and leaves it as it is if not.
+  void keep(platform::MappedFile& view) noexcept {
+    const std::size_t size = view.bytes().size();
+    if (views_.size() == views_.capacity() || size > kMostBytes - bytes_) return;
+    bytes_ += size;
+    views_.push_back(std::move(view));  // within the capacity: no allocation
+  }
+
+ private:
+  static constexpr std::size_t kMostViews = 64;
+  static constexpr std::size_t kMostBytes = 4 * 1024 * 1024;
+
+  std::vector<platform::MappedFile> views_;
+  std::size_t bytes_ = 0;
+};
+
+// What one worker leaves behind: its results and the views it kept.
+struct WorkerOutput {
+  std::vector<NamedDigest> digests;
+  KeptViews views;
+};
+
+// hash_file, with the view of a file that one thread hashes alone handed to
+// `kept` (when not null) instead of unmapped at once.
+std::expected<std::string, int> hash_file_keeping(const std::string& path, KeptViews* kept) {
+  // One open per file, whatever reads it: on Windows an open is the costly
+  // part of hashing a small file.
+  auto file = platform::ReadOnlyFile::open(path);
+  if (!file) return std::unexpected(file.error());
+  const auto size = file->size();
+  if (!size) return std::unexpected(size.error());
+  if (*size >= kSmallestMappedFile) {
+    if (auto mapping = platform::MappedFile::map(*file)) {
+      if (mapping->bytes().size() <= kLargestSingleThreadedFile) {
+        auto digest = digest_text(blake3::hash(mapping->bytes()));
+        if (kept != nullptr) kept->keep(*mapping);
+        return digest;
+      }
+      // Threads hash parts all over the file at once: start its reads now,
+      // before each of them faults in a part of its own.
+      mapping->prefetch();
+      return digest_text(blake3::hash_parallel(mapping->bytes()));
+    }
+    // Mapping failed: reading covers every file that can be read at all.
+  }
+  return hash_by_reading(*file);
+}
+
 // The queue of names that the workers share; the mutex is held only while
 // one name is taken, never while hashing.
 class NameQueue {
@@ -47,14 +112,14 @@ class NameQueue {
   std::size_t next_ = 0;
 };
 
-void run_worker(const std::string& root, NameQueue& queue, std::vector<NamedDigest>& out) noexcept {
+void run_worker(const std::string& root, NameQueue& queue, WorkerOutput& out) noexcept {
   while (const std::string* name = queue.take()) {
     try {
-      out.emplace_back(*name, hash_file(platform::join_path(root, *name)));
+      out.digests.emplace_back(*name, hash_file_keeping(platform::join_path(root, *name), &out.views));
     } catch (...) {
       // Only memory can run out here; the name still gets a result.
       try {
-        out.emplace_back(*name, std::unexpected(ENOMEM));
+        out.digests.emplace_back(*name, std::unexpected(ENOMEM));
       } catch (...) {
       }
     }
@@ -67,25 +132,7 @@ void run_worker(const std::string& root, NameQueue& queue, std::vector<NamedDige
 }  // namespace
 
 std::expected<std::string, int> hash_file(const std::string& path) {
-  // One open per file, whatever reads it: on Windows an open is the costly
-  // part of hashing a small file.
-  auto file = platform::ReadOnlyFile::open(path);
-  if (!file) return std::unexpected(file.error());
-  const auto size = file->size();
-  if (!size) return std::unexpected(size.error());
-  if (*size >= kSmallestMappedFile) {
-    if (auto mapping = platform::MappedFile::map(*file)) {
-      if (mapping->bytes().size() <= kLargestSingleThreadedFile) {
-        return digest_text(blake3::hash(mapping->bytes()));
-      }
-      // Threads hash parts all over the file at once: start its reads now,
-      // before each of them faults in a part of its own.
-      mapping->prefetch();
-      return digest_text(blake3::hash_parallel(mapping->bytes()));
-    }
-    // Mapping failed: reading covers every file that can be read at all.
-  }
-  return hash_by_reading(*file);
+  return hash_file_keeping(path, nullptr);
 }
 
 unsigned hash_worker_count() noexcept {
@@ -109,7 +156,8 @@ std::vector<NamedDigest> hash_listed_files(const std::string& root,
   for (const InstallFile* file : by_size) order.push_back(&file->path);
   NameQueue queue(std::move(order));
 
-  std::vector<std::vector<NamedDigest>> lists(worker_count);
+  // Destroyed last: the kept views are unmapped after the workers have ended.
+  std::vector<WorkerOutput> outputs(worker_count);
   // The workers are the hashing pool's helpers: it adds only the threads
   // that, with them, make one per processor.
   const blake3::HashingPool::Helpers helpers(blake3::HashingPool::instance(), worker_count);
@@ -117,18 +165,18 @@ std::vector<NamedDigest> hash_listed_files(const std::string& root,
   workers.reserve(worker_count);
   for (unsigned i = 0; i < worker_count; ++i) {
     try {
-      workers.emplace_back(run_worker, std::cref(root), std::ref(queue), std::ref(lists[i]));
+      workers.emplace_back(run_worker, std::cref(root), std::ref(queue), std::ref(outputs[i]));
     } catch (...) {
       // A thread that cannot start leaves its share to the others.
     }
   }
-  if (workers.empty()) run_worker(root, queue, lists[0]);
+  if (workers.empty()) run_worker(root, queue, outputs[0]);
   for (auto& worker : workers) worker.join();
 
   std::vector<NamedDigest> results;
   results.reserve(files.size());
-  for (auto& list : lists) {
-    for (auto& result : list) results.push_back(std::move(result));
+  for (auto& output : outputs) {
+    for (auto& result : output.digests) results.push_back(std::move(result));
   }
   std::sort(results.begin(), results.end(),
             [](const NamedDigest& a, const NamedDigest& b) { return a.first < b.first; });
