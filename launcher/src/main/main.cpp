@@ -7,6 +7,7 @@
 #include "common/crypto/fatal_error.h"
 #include "common/crypto/init.h"
 #include "common/platform/command_line.h"
+#include "common/platform/heap_arenas.h"
 #include "common/platform/show_error.h"
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/modes.h"
@@ -32,6 +33,8 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The hashing workers allocate a few names and digests each.
+  zenk::platform::use_one_heap_arena();
   try {
     // On Windows the arguments come from the UTF-16 command line, split by
     // the Windows rules, not from the ANSI argv.
