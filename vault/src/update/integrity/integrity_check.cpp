@@ -46,6 +46,9 @@ bool same_text(std::string_view a, std::string_view b) {
 }  // namespace
 
 IntegrityReport verify_install(const std::string& install_dir, const OwnerKeys& keys) {
+  // The workers start now and wait for the list of files; they end unused
+  // when the check stops before hashing.
+  HashWorkers workers(install_dir);
   auto payload = open_manifest(install_dir, keys);
   if (!payload) return {payload.error()};
   if (!payload->is_object() || !is_string(payload->find("kind"), kManifestKind) ||
@@ -90,7 +93,7 @@ IntegrityReport verify_install(const std::string& install_dir, const OwnerKeys& 
     const bool found = seen != walked->end() && seen->path == entry.first;
     to_hash.push_back(InstallFile{entry.first, found ? seen->size : 0});
   }
-  const auto digests = hash_listed_files(install_dir, to_hash);
+  const auto digests = workers.hash(to_hash);
   // Both lists are in ascending name order and hold the same names.
   for (std::size_t i = 0; i < digests.size(); ++i) {
     const auto& [name, digest] = digests[i];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -95,19 +97,32 @@ std::expected<std::string, int> hash_file_keeping(const std::string& path, KeptV
   return hash_by_reading(*file);
 }
 
-// The queue of names that the workers share; the mutex is held only while
-// one name is taken, never while hashing.
+// The queue of names that the workers share. Workers wait until the names
+// are given (or none will be); the mutex is held only while one name is
+// taken, never while hashing.
 class NameQueue {
  public:
-  explicit NameQueue(std::vector<const std::string*> names) : names_(std::move(names)) {}
+  // give hands the names over, in the order they are to be taken; an empty
+  // list ends the workers.
+  void give(std::vector<const std::string*> names) noexcept {
+    {
+      std::lock_guard lock(mutex_);
+      names_ = std::move(names);
+      given_ = true;
+    }
+    names_given_.notify_all();
+  }
 
-  const std::string* take() {
-    std::lock_guard lock(mutex_);
+  const std::string* take() noexcept {
+    std::unique_lock lock(mutex_);
+    names_given_.wait(lock, [this] { return given_; });
     return next_ < names_.size() ? names_[next_++] : nullptr;
   }
 
  private:
   std::mutex mutex_;
+  std::condition_variable names_given_;
+  bool given_ = false;
   std::vector<const std::string*> names_;
   std::size_t next_ = 0;
 };
@@ -141,11 +156,49 @@ unsigned hash_worker_count() noexcept {
   return std::min(processors, kMostHashWorkers);
 }
 
-std::vector<NamedDigest> hash_listed_files(const std::string& root,
-                                           std::span<const InstallFile> files,
-                                           unsigned worker_count) {
-  if (worker_count == 0) worker_count = hash_worker_count();
+struct HashWorkers::Shared {
+  Shared(std::string root_folder, unsigned worker_count)
+      : root(std::move(root_folder)),
+        outputs(worker_count),
+        helpers(blake3::HashingPool::instance(), worker_count) {}
 
+  const std::string root;
+  NameQueue queue;
+  // Outlives the threads: the kept views are unmapped after they have ended.
+  std::vector<WorkerOutput> outputs;
+  // The workers are the hashing pool's helpers: it adds only the threads
+  // that, with them, make one per processor.
+  const blake3::HashingPool::Helpers helpers;
+  std::vector<std::thread> threads;
+};
+
+HashWorkers::HashWorkers(std::string root, unsigned worker_count) {
+  if (worker_count == 0) worker_count = hash_worker_count();
+  shared_ = std::make_unique<Shared>(std::move(root), worker_count);
+  shared_->threads.reserve(worker_count);
+  for (unsigned i = 0; i < worker_count; ++i) {
+    try {
+      shared_->threads.emplace_back(run_worker, std::cref(shared_->root), std::ref(shared_->queue),
+                                    std::ref(shared_->outputs[i]));
+    } catch (...) {
+      // A thread that cannot start leaves its share to the others.
+    }
+  }
+}
+
+HashWorkers::~HashWorkers() {
+  if (!shared_) return;
+  shared_->queue.give({});  // no-op for workers that already took theirs
+  join();
+}
+
+void HashWorkers::join() noexcept {
+  for (auto& thread : shared_->threads) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+std::vector<NamedDigest> HashWorkers::hash(std::span<const InstallFile> files) {
   std::vector<const InstallFile*> by_size;
   by_size.reserve(files.size());
   for (const InstallFile& file : files) by_size.push_back(&file);
@@ -154,33 +207,25 @@ std::vector<NamedDigest> hash_listed_files(const std::string& root,
   std::vector<const std::string*> order;
   order.reserve(by_size.size());
   for (const InstallFile* file : by_size) order.push_back(&file->path);
-  NameQueue queue(std::move(order));
-
-  // Destroyed last: the kept views are unmapped after the workers have ended.
-  std::vector<WorkerOutput> outputs(worker_count);
-  // The workers are the hashing pool's helpers: it adds only the threads
-  // that, with them, make one per processor.
-  const blake3::HashingPool::Helpers helpers(blake3::HashingPool::instance(), worker_count);
-  std::vector<std::thread> workers;
-  workers.reserve(worker_count);
-  for (unsigned i = 0; i < worker_count; ++i) {
-    try {
-      workers.emplace_back(run_worker, std::cref(root), std::ref(queue), std::ref(outputs[i]));
-    } catch (...) {
-      // A thread that cannot start leaves its share to the others.
-    }
-  }
-  if (workers.empty()) run_worker(root, queue, outputs[0]);
-  for (auto& worker : workers) worker.join();
+  shared_->queue.give(std::move(order));
+  if (shared_->threads.empty()) run_worker(shared_->root, shared_->queue, shared_->outputs[0]);
+  join();
 
   std::vector<NamedDigest> results;
   results.reserve(files.size());
-  for (auto& output : outputs) {
+  for (auto& output : shared_->outputs) {
     for (auto& result : output.digests) results.push_back(std::move(result));
+    output.digests.clear();
   }
   std::sort(results.begin(), results.end(),
             [](const NamedDigest& a, const NamedDigest& b) { return a.first < b.first; });
   return results;
+}
+
+std::vector<NamedDigest> hash_listed_files(const std::string& root,
+                                           std::span<const InstallFile> files,
+                                           unsigned worker_count) {
+  return HashWorkers(root, worker_count).hash(files);
 }
 
 }  // namespace zenk::update

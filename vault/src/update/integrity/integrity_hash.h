@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -47,6 +48,29 @@ using NamedDigest = std::pair<std::string, std::expected<std::string, int>>;
 [[nodiscard]] std::vector<NamedDigest> hash_listed_files(const std::string& root,
                                                          std::span<const InstallFile> files,
                                                          unsigned worker_count = 0);
+
+// HashWorkers is hash_listed_files in two steps, so that its threads start
+// while the caller still reads the manifest and walks the folder: starting
+// threads is a large part of checking a small installation. The
+// constructor starts exactly `worker_count` threads (hash_worker_count()
+// when 0), which wait; hash(), called at most once, gives them the files and
+// returns what hash_listed_files returns. Without a call to hash(), the
+// destructor ends the threads with nothing hashed.
+class HashWorkers {
+ public:
+  explicit HashWorkers(std::string root, unsigned worker_count = 0);
+  ~HashWorkers();
+  HashWorkers(const HashWorkers&) = delete;
+  HashWorkers& operator=(const HashWorkers&) = delete;
+
+  [[nodiscard]] std::vector<NamedDigest> hash(std::span<const InstallFile> files);
+
+ private:
+  struct Shared;
+  void join() noexcept;
+
+  std::unique_ptr<Shared> shared_;
+};
 
 // hash_worker_count is the default number of workers of hash_listed_files.
 unsigned hash_worker_count() noexcept;
