@@ -41,6 +41,13 @@ class MappedFile {
   // speed.
   void prefetch() const noexcept;
 
+  // prefetch_if_not_cached is prefetch() for a view that one thread will
+  // read from start to end, when its first page is not in memory yet (a file
+  // read since the system started is left alone, so that the hint costs no
+  // time there). Linux tells with mincore; Windows has no such cheap test,
+  // and leaves the reading to its own read-ahead.
+  void prefetch_if_not_cached() const noexcept;
+
  private:
   MappedFile(const std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}
   void unmap() noexcept;

@@ -34,4 +34,14 @@ void MappedFile::prefetch() const noexcept {
   if (data_ != nullptr) ::madvise(const_cast<std::uint8_t*>(data_), size_, MADV_WILLNEED);
 }
 
+void MappedFile::prefetch_if_not_cached() const noexcept {
+  // Faults read ahead only a little around themselves, one fault at a time
+  // per thread; a file not yet in memory is asked for all at once.
+  if (data_ == nullptr) return;
+  unsigned char first_page = 0;
+  if (::mincore(const_cast<std::uint8_t*>(data_), 1, &first_page) == 0 && (first_page & 1) == 0) {
+    prefetch();
+  }
+}
+
 }  // namespace zenk::platform

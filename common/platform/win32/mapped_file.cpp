@@ -40,4 +40,6 @@ void MappedFile::prefetch() const noexcept {
   ::PrefetchVirtualMemory(::GetCurrentProcess(), 1, &range, 0);
 }
 
+void MappedFile::prefetch_if_not_cached() const noexcept {}
+
 }  // namespace zenk::platform

@@ -83,6 +83,7 @@ std::expected<std::string, int> hash_file_keeping(const std::string& path, KeptV
   if (*size >= kSmallestMappedFile) {
     if (auto mapping = platform::MappedFile::map(*file)) {
       if (mapping->bytes().size() <= kLargestSingleThreadedFile) {
+        mapping->prefetch_if_not_cached();
         auto digest = digest_text(blake3::hash(mapping->bytes()));
         if (kept != nullptr) kept->keep(*mapping);
         return digest;
