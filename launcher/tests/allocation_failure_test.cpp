@@ -22,17 +22,22 @@ class LauncherAllocationTest : public LauncherTest {
   }
 
   std::vector<::zenk::testing::SweptRun> sweep(const std::vector<std::string>& args) {
+    int runs = 0;
     return ::zenk::testing::sweep_allocations(
         ZENK_FAILING_MALLOC, root() + "/seen", [&](auto environment) {
           zenk::testing::CapturedRunOptions options;
           options.environment = std::move(environment);
           // The engine inherits the allocator; a start records it anyway.
-          options.output_file = root() + "/out";
-          options.error_file = root() + "/err";
+          // It may outlive its launcher, and write (an allocation failure of
+          // its own) after the next run has begun: each run gets files of
+          // its own.
+          const std::string name = root() + "/run" + std::to_string(++runs);
+          options.output_file = name + ".out";
+          options.error_file = name + ".err";
           auto run = zenk::testing::run_captured(launcher(), args, "", options);
           zenk::testing::CapturedRun result = run.value_or(::zenk::testing::kNoRun);
-          result.output = read_text(root() + "/out");
-          result.error = read_text(root() + "/err");
+          result.output = read_text(options.output_file);
+          result.error = read_text(options.error_file);
           return result;
         });
   }
