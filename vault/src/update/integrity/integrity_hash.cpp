@@ -189,7 +189,7 @@ HashWorkers::HashWorkers(std::string root, unsigned worker_count) {
 
 HashWorkers::~HashWorkers() {
   if (!shared_) return;
-  shared_->queue.give({});  // no-op for workers that already took theirs
+  shared_->queue.give({});  // ends workers still waiting; after hash() none are
   join();
 }
 
