@@ -20,7 +20,7 @@
 // usage: integrity_bench [--dir FOLDER] [--rounds N] [--keep]
 //   --dir     where the installation is made (default: the temp folder);
 //             an installation made earlier there is reused
-//   --rounds  warm rounds (default 7; the cold rows take 3)
+//   --rounds  warm rounds (default 7; the cold rows take 5)
 //   --keep    leave it in place afterwards
 #include <algorithm>
 #include <chrono>
@@ -55,7 +55,7 @@ using zenk::bench::seconds_of_run;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr const char* kB3sum = "/usr/bin/b3sum";
 constexpr const char* kTaskset = "/usr/bin/taskset";
-constexpr int kColdRounds = 3;
+constexpr int kColdRounds = 5;
 constexpr std::size_t kReaders = 8;
 
 // A program and its arguments.
