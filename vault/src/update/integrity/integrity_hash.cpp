@@ -21,9 +21,25 @@ namespace {
 
 std::string digest_text(const blake3::Digest& digest) { return codec::hex_encode(digest); }
 
-std::expected<std::string, int> hash_by_reading(platform::ReadOnlyFile& file) {
+// The block that files too small to map are read into, allocated on first
+// use and kept from file to file: a fresh zeroed 64 KiB per file cost more
+// than hashing the file, and on a process with one heap every worker waited
+// for the others' allocations.
+class ReadBlock {
+ public:
+  // Not zeroed: a read overwrites every byte that is hashed.
+  std::span<std::uint8_t> get() {
+    if (!block_) block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kHashReadBlock);
+    return {block_.get(), kHashReadBlock};
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> block_;
+};
+
+std::expected<std::string, int> hash_by_reading(platform::ReadOnlyFile& file, ReadBlock& read_block) {
   blake3::Hasher hasher;
-  std::vector<std::uint8_t> block(kHashReadBlock);
+  const std::span<std::uint8_t> block = read_block.get();
   for (;;) {
     auto n = file.read(block);
     if (!n) return std::unexpected(n.error());
@@ -65,15 +81,19 @@ class KeptViews {
   std::size_t bytes_ = 0;
 };
 
-// What one worker leaves behind: its results and the views it kept.
+// What one worker leaves behind: its results and the views it kept; and
+// the block it reads small files into.
 struct WorkerOutput {
   std::vector<NamedDigest> digests;
   KeptViews views;
+  ReadBlock block;
 };
 
-// hash_file, with the view of a file that one thread hashes alone handed to
-// `kept` (when not null) instead of unmapped at once.
-std::expected<std::string, int> hash_file_keeping(const std::string& path, KeptViews* kept) {
+// hash_file, reading small files into `block`, with the view of a file that
+// one thread hashes alone handed to `kept` (when not null) instead of
+// unmapped at once.
+std::expected<std::string, int> hash_file_keeping(const std::string& path, ReadBlock& block,
+                                                  KeptViews* kept) {
   // One open per file, whatever reads it: on Windows an open is the costly
   // part of hashing a small file.
   auto file = platform::ReadOnlyFile::open(path);
@@ -95,7 +115,7 @@ std::expected<std::string, int> hash_file_keeping(const std::string& path, KeptV
     }
     // Mapping failed: reading covers every file that can be read at all.
   }
-  return hash_by_reading(*file);
+  return hash_by_reading(*file, block);
 }
 
 // The queue of names that the workers share. Workers wait until the names
@@ -131,7 +151,7 @@ class NameQueue {
 void run_worker(const std::string& root, NameQueue& queue, WorkerOutput& out) noexcept {
   while (const std::string* name = queue.take()) {
     try {
-      out.digests.emplace_back(*name, hash_file_keeping(platform::join_path(root, *name), &out.views));
+      out.digests.emplace_back(*name, hash_file_keeping(platform::join_path(root, *name), out.block, &out.views));
     } catch (...) {
       // Only memory can run out here; the name still gets a result.
       try {
@@ -148,7 +168,8 @@ void run_worker(const std::string& root, NameQueue& queue, WorkerOutput& out) no
 }  // namespace
 
 std::expected<std::string, int> hash_file(const std::string& path) {
-  return hash_file_keeping(path, nullptr);
+  ReadBlock block;
+  return hash_file_keeping(path, block, nullptr);
 }
 
 unsigned hash_worker_count() noexcept {

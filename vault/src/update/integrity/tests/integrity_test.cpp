@@ -242,6 +242,12 @@ TEST_F(IntegrityTest, ListedFilesSortedWhateverTheWorkers) {
   ASSERT_EQ(expected.size(), files.size());
   for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(expected[i].first, files[i].path);
   EXPECT_FALSE(expected.front().second.has_value());
+  // One worker reads every small file into the same block: each digest is
+  // of its own file's bytes alone.
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    EXPECT_EQ(expected[i].second, digest_of(std::string(static_cast<std::size_t>(files[i].size), 'a')))
+        << files[i].path;
+  }
   for (const unsigned workers : {3u, 8u, 64u}) EXPECT_EQ(hash_listed_files(root_, files, workers), expected);
 }
 
