@@ -14,7 +14,8 @@
 //    launcher process while it runs (all processors, and two).
 //
 // Each pair runs alternately, round after round, so that both sides see the
-// same machine load; each value is the median of its rounds. The launcher is
+// same machine load, and which side goes first alternates too; each value is
+// the median of its rounds. The launcher is
 // a copy without its debug information, as it ships.
 //
 // usage: integrity_bench [--dir FOLDER] [--rounds N] [--keep]
@@ -228,16 +229,29 @@ int main(int argc, char** argv) {
   (void)seconds_of(b3sum);
   (void)seconds_of(check);
 
+  const auto hash_largest = [&largest] {
+    const auto start = Clock::now();
+    if (!zenk::update::hash_file(largest)) std::fprintf(stderr, "cannot hash\n"), std::exit(1);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
   std::vector<double> ours, theirs, ours_2, theirs_2, ours_large, theirs_large;
   for (int r = 0; r < rounds; ++r) {
-    ours.push_back(seconds_of(check));
-    theirs.push_back(seconds_of(b3sum));
-    ours_2.push_back(seconds_of(check_2));
-    theirs_2.push_back(seconds_of(b3sum_2));
-    const auto start = Clock::now();
-    if (!zenk::update::hash_file(largest)) return std::fprintf(stderr, "cannot hash\n"), 1;
-    ours_large.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    theirs_large.push_back(seconds_of(b3sum_largest));
+    // Which side of a pair goes first alternates from round to round: a
+    // side that runs right after a two-processor run finds the other
+    // processors asleep, and the one after it finds them awake.
+    const auto pair = [r](std::vector<double>& a, const auto& run_a, std::vector<double>& b,
+                          const auto& run_b) {
+      if (r % 2 == 0) {
+        a.push_back(run_a());
+        b.push_back(run_b());
+      } else {
+        b.push_back(run_b());
+        a.push_back(run_a());
+      }
+    };
+    pair(ours, [&] { return seconds_of(check); }, theirs, [&] { return seconds_of(b3sum); });
+    pair(ours_2, [&] { return seconds_of(check_2); }, theirs_2, [&] { return seconds_of(b3sum_2); });
+    pair(ours_large, hash_largest, theirs_large, [&] { return seconds_of(b3sum_largest); });
   }
   const Footprint all = footprint_of(check);
   const Footprint two = footprint_of(check_2);
