@@ -53,11 +53,6 @@ case "${1:-}" in
     ;;
   *)
     prepare_prefix
-    # Wine's own messages are off, so a program that Wine fails to start
-    # would end with no word at all: its status at least goes with it.
-    status=0
-    wine "$@" || status=$?
-    [ "$status" -eq 0 ] || echo "wine-run.sh: $1 ended with status $status" >&2
-    exit "$status"
+    exec wine "$@"
     ;;
 esac
