@@ -38,7 +38,8 @@ class ReadBlock {
   std::unique_ptr<std::uint8_t[]> block_;
 };
 
-std::expected<std::string, int> hash_by_reading(platform::ReadOnlyFile& file, ReadBlock& read_block) {
+std::expected<std::string, int> hash_by_reading(platform::ReadOnlyFile& file,
+                                                ReadBlock& read_block) {
   blake3::Hasher hasher;
   const std::span<std::uint8_t> block = read_block.get();
   for (;;) {
@@ -152,7 +153,8 @@ class NameQueue {
 void run_worker(const std::string& root, NameQueue& queue, WorkerOutput& out) noexcept {
   while (const std::string* name = queue.take()) {
     try {
-      out.digests.emplace_back(*name, hash_file_keeping(platform::join_path(root, *name), out.block, &out.views));
+      out.digests.emplace_back(
+          *name, hash_file_keeping(platform::join_path(root, *name), out.block, &out.views));
     } catch (...) {
       // Only memory can run out here; the name still gets a result.
       try {
