@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -194,40 +193,20 @@ struct HashWorkers::Shared {
   // The workers are the hashing pool's helpers: it adds only the threads
   // that, with them, make one per processor.
   const blake3::HashingPool::Helpers helpers;
-  // The caller starts the first worker, which starts the others (into
-  // `others`, whose room is reserved beforehand) and then sets `started`;
-  // nobody else touches `others` before that.
-  std::thread first;
-  std::vector<std::thread> others;
-  std::atomic<bool> started{false};
+  std::vector<std::thread> threads;
 };
-
-// The first worker's body: starting a thread takes tens of microseconds,
-// which the caller spends reading the manifest and walking the folder
-// instead.
-void HashWorkers::start_others_then_work(Shared& shared) noexcept {
-  for (std::size_t i = 1; i < shared.outputs.size(); ++i) {
-    try {
-      shared.others.emplace_back(run_worker, std::cref(shared.root), std::ref(shared.queue),
-                                 std::ref(shared.outputs[i]));
-    } catch (...) {
-      // A thread that cannot start leaves its share to the others.
-    }
-  }
-  shared.started.store(true, std::memory_order_release);
-  shared.started.notify_all();
-  run_worker(shared.root, shared.queue, shared.outputs[0]);
-}
 
 HashWorkers::HashWorkers(std::string root, unsigned worker_count) {
   if (worker_count == 0) worker_count = hash_worker_count();
   shared_ = std::make_unique<Shared>(std::move(root), worker_count);
-  shared_->others.reserve(worker_count - 1);
-  try {
-    shared_->first = std::thread(start_others_then_work, std::ref(*shared_));
-  } catch (...) {
-    // No worker at all: hash() does the work on the calling thread.
-    shared_->started.store(true, std::memory_order_release);
+  shared_->threads.reserve(worker_count);
+  for (unsigned i = 0; i < worker_count; ++i) {
+    try {
+      shared_->threads.emplace_back(run_worker, std::cref(shared_->root), std::ref(shared_->queue),
+                                    std::ref(shared_->outputs[i]));
+    } catch (...) {
+      // A thread that cannot start leaves its share to the others.
+    }
   }
 }
 
@@ -238,10 +217,9 @@ HashWorkers::~HashWorkers() {
 }
 
 void HashWorkers::join() noexcept {
-  shared_->started.wait(false, std::memory_order_acquire);
-  if (shared_->first.joinable()) shared_->first.join();
-  for (auto& thread : shared_->others) thread.join();
-  shared_->others.clear();
+  for (auto& thread : shared_->threads) {
+    if (thread.joinable()) thread.join();
+  }
 }
 
 std::vector<NamedDigest> HashWorkers::hash(std::span<const InstallFile> files) {
@@ -254,7 +232,7 @@ std::vector<NamedDigest> HashWorkers::hash(std::span<const InstallFile> files) {
   order.reserve(by_size.size());
   for (const InstallFile* file : by_size) order.push_back(&file->path);
   shared_->queue.give(std::move(order));
-  if (!shared_->first.joinable()) run_worker(shared_->root, shared_->queue, shared_->outputs[0]);
+  if (shared_->threads.empty()) run_worker(shared_->root, shared_->queue, shared_->outputs[0]);
   join();
 
   std::vector<NamedDigest> results;

@@ -52,9 +52,8 @@ using NamedDigest = std::pair<std::string, std::expected<std::string, int>>;
 // HashWorkers is hash_listed_files in two steps, so that its threads start
 // while the caller still reads the manifest and walks the folder: starting
 // threads is a large part of checking a small installation. The
-// constructor starts the first of exactly `worker_count` threads
-// (hash_worker_count() when 0), which starts the others while the caller
-// goes on; they wait. hash(), called at most once, gives them the files and
+// constructor starts exactly `worker_count` threads (hash_worker_count()
+// when 0), which wait; hash(), called at most once, gives them the files and
 // returns what hash_listed_files returns. Without a call to hash(), the
 // destructor ends the threads with nothing hashed.
 class HashWorkers {
@@ -68,7 +67,6 @@ class HashWorkers {
 
  private:
   struct Shared;
-  static void start_others_then_work(Shared& shared) noexcept;
   void join() noexcept;
 
   std::unique_ptr<Shared> shared_;
