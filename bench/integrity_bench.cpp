@@ -15,8 +15,8 @@
 //
 // Each pair runs alternately, round after round, so that both sides see the
 // same machine load, and which side goes first alternates too; each value is
-// the median of its rounds. The launcher is
-// a copy without its debug information, as it ships.
+// the median of its rounds. The launcher is a copy without its debug
+// information, as it ships.
 //
 // usage: integrity_bench [--dir FOLDER] [--rounds N] [--keep]
 //   --dir     where the installation is made (default: the temp folder);
