@@ -12,12 +12,12 @@
 #include "common/platform/show_error.h"
 #include "common/platform/standard_streams.h"
 #include "launcher/src/main/engine.h"
+#include "launcher/src/main/install_check.h"
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/pending_update.h"
 #include "launcher/src/main/profile.h"
 #include "launcher/src/main/update_worker.h"
 #include "vault/src/update/integrity/integrity_check.h"
-#include "vault/src/update/trust/owner_keys.h"
 
 namespace zenk::launcher {
 namespace {
@@ -60,7 +60,7 @@ int update_worker_mode(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int verify_mode(const std::string& install_dir) {
-  const update::IntegrityReport report = verify_install(install_dir, update::owner_keys());
+  const update::IntegrityReport report = installation_report(install_dir);
   // Each line ends in exactly one line feed, also where the C streams
   // would write a carriage return before it.
   platform::use_binary_standard_streams();
@@ -74,7 +74,7 @@ int verify_mode(const std::string& install_dir) {
 
 int normal_start(const std::string& install_dir, const std::vector<std::string>& user_args) {
   if (!platform::get_env(kEngineVariable)) {
-    const update::IntegrityReport report = verify_install(install_dir, update::owner_keys());
+    const update::IntegrityReport report = installation_report(install_dir);
     const auto profile = profile_dir();
     const bool engine_running = profile && profile_in_use(*profile);
     if (!report.empty()) {

@@ -17,6 +17,7 @@
 #include "common/platform/process.h"
 #include "common/platform/temp_folder.h"
 #include "common/platform/whole_file.h"
+#include "launcher/src/main/install_check.h"
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/lower_case.h"
 #include "launcher/src/main/pending_update.h"
@@ -26,10 +27,6 @@
 
 namespace zenk::launcher {
 namespace {
-
-bool installation_intact(const std::string& install_dir) {
-  return update::verify_install(install_dir, update::owner_keys()).empty();
-}
 
 // True for "zenk-updater-" + 1 to 10 digits + the program suffix, exactly.
 bool is_worker_copy_name(std::string_view name) {
