@@ -52,6 +52,18 @@ class UpdateTest : public LauncherTest {
     return std::string(members[1].value.as_string());
   }
   std::string pending() const { return update_folder() + "/pending.json"; }
+  // How often the staged fake installer at `installer` has run.
+  int installer_runs(const std::string& installer) const {
+    return exists(installer + ".runs") ? std::stoi(read_text(installer + ".runs")) : 0;
+  }
+  // A start by the user that hands over: the engine calls made once the
+  // update worker has ended (by the launcher it started again).
+  std::vector<::zenk::testing::EngineCall> user_start() {
+    fs::remove(engine() + ".calls");
+    EXPECT_EQ(run({}).exit_code, 0);
+    EXPECT_TRUE(wait_for_workers());
+    return engine_calls(1);
+  }
   int workers_ = 0;
   // The installer's log; the paths in it come back with "/" (see
   // generic_separators).
@@ -271,6 +283,87 @@ TEST_F(UpdateTest, UnconfirmedTwiceIsReported) {
   EXPECT_EQ(run_worker(), 1);
   EXPECT_EQ(result_error(false), "installer exit Some(3), files intact: false");
 }
+
+// A release that never confirms costs one attempt (at most two installer
+// runs) per start by the user, and three attempts in all; the engine starts
+// after each. Another release is tried afresh.
+TEST_F(UpdateTest, UnconfirmedReleaseIsTriedOncePerStartAndThreeTimesInAll) {
+  const std::string installer = stage_update("1.1.19", "keep 1\n");
+  env_.set("ZENK_FAKE_ENGINE_RECORD", "ZENK_AFTER_UPDATE");
+  for (int start = 1; start <= 4; ++start) {
+    const auto calls = user_start();
+    ASSERT_EQ(calls.size(), 1u) << "start " << start;
+    EXPECT_EQ(calls[0].environment[0].second, std::nullopt);  // the engine never sees the mark
+    EXPECT_EQ(installer_runs(installer), 2 * std::min(start, 3)) << "start " << start;
+  }
+  EXPECT_EQ(result_error(false), "installer exit Some(1), files intact: true");
+  EXPECT_TRUE(exists(pending()));
+
+  stage_update("1.1.20");
+  EXPECT_EQ(user_start().size(), 1u);
+  EXPECT_EQ(result_error(true), "");
+  EXPECT_EQ(update::installed_version(install()), "1.1.20");
+  EXPECT_FALSE(exists(update_folder() + "/attempts.json"));
+}
+
+// A release whose manifest carries another version than its announcement:
+// one attempt, then the engine starts from the intact installation it left.
+TEST_F(UpdateTest, ReleaseOfAnotherVersionIsTriedOnce) {
+  const std::string installer = stage_update("2.0.0");
+  sign_manifest(installer + ".release", "1.5.0");
+  EXPECT_EQ(user_start().size(), 1u);
+  EXPECT_EQ(installer_runs(installer), 2);
+  EXPECT_EQ(result_error(false), "installer exit Some(0), files intact: true");
+  EXPECT_EQ(update::installed_version(install()), "1.5.0");
+  EXPECT_TRUE(exists(pending()));
+}
+
+// Damage that the staged release cannot mend (a file that no release owns):
+// each attempt runs the installer twice, the start that follows it shows the
+// refusal, and once three attempts have failed no start hands it over again.
+TEST_F(UpdateTest, DamageTheReleaseCannotMendEndsInTheRefusal) {
+  const std::string installer = stage_update("1.1.18");
+  write_text(install() + "/notes.txt", "no release owns this");
+  const std::string refusal =
+      "Zenk Browser: " + update::integrity_failure_text({"added: notes.txt"}) + "\n";
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    EXPECT_EQ(run_worker(), 1);
+    EXPECT_EQ(installer_runs(installer), 2 * attempt);
+    EXPECT_EQ(result_error(false), "installer exit Some(0), files intact: false");
+    // The start that the worker makes after its attempt.
+    env_.set("ZENK_AFTER_UPDATE", "1");
+    const RunResult after = run({});
+    env_.unset("ZENK_AFTER_UPDATE");
+    EXPECT_EQ(after.exit_code, 3);
+    EXPECT_EQ(after.err, refusal);
+    EXPECT_EQ(installer_runs(installer), 2 * attempt);
+  }
+  const RunResult r = run({});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err, refusal);
+  EXPECT_EQ(run_worker(), 1);
+  EXPECT_EQ(result_error(false), "not attempted: 3 attempts at this release failed");
+  EXPECT_EQ(installer_runs(installer), 6);
+  EXPECT_TRUE(exists(pending()));
+  EXPECT_TRUE(wait_for_workers());
+}
+
+#if !defined(_WIN32)
+// A refusal that cannot be recorded (a file-size limit of 0 stands in for a
+// full disk) leaves no earlier success behind for the browser side to read.
+TEST_F(UpdateTest, OutcomeThatCannotBeWrittenLeavesNoEarlierOne) {
+  write_text(pending(), "not JSON");
+  write_text(update_folder() + "/result.json", R"({"at":1,"error":"","ok":true})");
+  const std::string worker = place_program(ZENK_TEST_LAUNCHER, "zenk-updater-full", temp());
+  const RunResult r = run({"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", worker,
+                           "--zenk-apply-update-run", install(), "0"},
+                          "/bin/sh");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(exists(pending()));
+  EXPECT_FALSE(result_text().has_value());
+  EXPECT_TRUE(wait_until_gone(worker));
+}
+#endif
 
 TEST_F(UpdateTest, InstallerThatCannotStart) {
 #if defined(_WIN32)

@@ -20,6 +20,10 @@ inline constexpr std::string_view kRelaunchFlag = "--relaunch";
 inline constexpr const char* kEngineVariable = "ZENK_ENGINE";
 inline constexpr const char* kProfileVariable = "ZENK_PROFILE";
 inline constexpr const char* kLocalAppDataVariable = "LOCALAPPDATA";
+// Set by the update worker for the launcher it starts again, and removed by
+// that launcher before it starts the engine: that start makes no update
+// attempt of its own, so one start by the user costs at most one attempt.
+inline constexpr const char* kAfterUpdateVariable = "ZENK_AFTER_UPDATE";
 
 // The engine's own names stay as they are on every platform.
 inline constexpr std::string_view kEngineFolder = "engine";

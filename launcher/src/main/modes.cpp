@@ -16,6 +16,7 @@
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/pending_update.h"
 #include "launcher/src/main/profile.h"
+#include "launcher/src/main/update_attempts.h"
 #include "launcher/src/main/update_worker.h"
 #include "vault/src/update/integrity/integrity_check.h"
 
@@ -36,11 +37,25 @@ const std::string& argument_or_empty(const std::vector<std::string>& arguments, 
   return i < arguments.size() ? arguments[i] : kEmpty;
 }
 
-// Hands a staged update to the update worker; true when it was started.
+// Hands a staged update to the update worker; true when it was started. A
+// release that has used up its attempts is not handed over again.
 bool hand_over_update(const std::string& install_dir, bool repair) {
   const PendingOutcome pending = read_pending(install_dir, repair);
-  if (!std::holds_alternative<PendingUpdate>(pending)) return false;
+  const auto* update = std::get_if<PendingUpdate>(&pending);
+  if (update == nullptr) return false;
+  if (const auto folder = update_dir();
+      !folder || attempts_made(*folder, update->fingerprint) >= kMostUpdateAttempts) {
+    return false;
+  }
   return start_update_worker(install_dir, 0, true);
+}
+
+// True when the update worker started this launcher; the mark goes, so that
+// nothing the engine starts later inherits it.
+bool started_after_update() {
+  if (!platform::get_env(kAfterUpdateVariable)) return false;
+  (void)platform::unset_env(kAfterUpdateVariable);
+  return true;
 }
 
 int apply_update_mode(const std::string& install_dir, const std::vector<std::string>& arguments) {
@@ -73,17 +88,19 @@ int verify_mode(const std::string& install_dir) {
 }
 
 int normal_start(const std::string& install_dir, const std::vector<std::string>& user_args) {
+  const bool after_update = started_after_update();
   if (!platform::get_env(kEngineVariable)) {
     const update::IntegrityReport report = installation_report(install_dir);
     const auto profile = profile_dir();
-    const bool engine_running = profile && profile_in_use(*profile);
+    // No update is applied while the engine runs, nor again right after an
+    // attempt: what that attempt left is what this start meets.
+    const bool may_update = !after_update && !(profile && profile_in_use(*profile));
     if (!report.empty()) {
-      if (!engine_running && hand_over_update(install_dir, true)) return kExitOk;
+      if (may_update && hand_over_update(install_dir, true)) return kExitOk;
       show_error(update::integrity_failure_text(report));
       return kExitDamaged;
     }
-    // No update is applied while the engine runs.
-    if (!engine_running && hand_over_update(install_dir, false)) return kExitOk;
+    if (may_update && hand_over_update(install_dir, false)) return kExitOk;
   }
 
   const auto engine = resolve_engine(install_dir);

@@ -9,6 +9,7 @@
 #include "common/platform/whole_file.h"
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/profile.h"
+#include "launcher/src/main/update_attempts.h"
 #include "vault/src/update/integrity/integrity_check.h"
 #include "vault/src/update/trust/envelope.h"
 #include "vault/src/update/trust/installer_file.h"
@@ -119,6 +120,9 @@ PendingOutcome read_pending(const std::string& install_dir, bool repair) {
       !checked) {
     return refuse(checked.error());
   }
+  const auto fingerprint = release_fingerprint(envelope_text);
+  if (!fingerprint) return NothingPending{};
+  update.fingerprint = *fingerprint;
   // With `repair` the floor lets through the installed version and every
   // newer one: a newer release that is signed and matches its digest
   // rewrites every damaged file just as a reinstall would (an update cut

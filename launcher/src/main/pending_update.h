@@ -17,6 +17,7 @@ struct PendingUpdate {
   std::string url;        // the release's "url" (carried, not used)
   std::string sha256;     // the release's "sha256", lower-cased
   std::uint64_t size = 0; // the release's "size"
+  std::string fingerprint;  // release_fingerprint of the envelope text
 };
 
 // NothingPending: nothing to apply and nothing to report.

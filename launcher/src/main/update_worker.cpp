@@ -8,6 +8,7 @@
 #include "common/json/value.h"
 #include "common/json/writer.h"
 #include "common/platform/clock.h"
+#include "common/platform/env.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/file_operations.h"
 #include "common/platform/file_owner.h"
@@ -22,8 +23,8 @@
 #include "launcher/src/main/lower_case.h"
 #include "launcher/src/main/pending_update.h"
 #include "launcher/src/main/profile.h"
+#include "launcher/src/main/update_attempts.h"
 #include "vault/src/update/integrity/integrity_check.h"
-#include "vault/src/update/trust/owner_keys.h"
 
 namespace zenk::launcher {
 namespace {
@@ -113,16 +114,21 @@ bool install_succeeded(const std::expected<std::uint32_t, int>& result,
 }
 
 void write_result(const std::string& update_folder, bool ok, std::string_view error) {
+  const std::string path = platform::join_path(update_folder, kResultName);
+  bool written = false;
   try {
     json::Value result = json::Value::object();
     result.set("at", json::Value::number(platform::unix_now()));
     result.set("error", json::Value::string(error));
     result.set("ok", json::Value::boolean(ok));
     const json::String text = json::to_text(result, json::MemberOrder::kAsInserted);
-    (void)platform::write_whole_file(platform::join_path(update_folder, kResultName), text);
+    written = platform::write_whole_file(path, text).has_value();
   } catch (...) {
-    // Out of memory: like every other failure here, nothing is reported.
+    // Out of memory: handled as a write that failed.
   }
+  // An earlier outcome must not stand for this one: on a full disk the
+  // browser side then finds no result rather than an old success.
+  if (!written) (void)platform::delete_file(path);
 }
 
 void wait_for_engine_exit(const std::string& install_dir, std::chrono::milliseconds limit) {
@@ -141,6 +147,45 @@ void wait_for_engine_exit(const std::string& install_dir, std::chrono::milliseco
     if (!engine_running || std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(kEnginePollInterval);
   }
+}
+
+int attempt_update(const PendingUpdate& update, const std::string& install_dir,
+                   const std::string& folder) {
+  // The attempt is counted before the installer runs, so an attempt cut
+  // short by a crash or a kill counts too.
+  const std::uint64_t made = attempts_made(folder, update.fingerprint);
+  if (made >= kMostUpdateAttempts) {
+    write_result(folder, false, kAttemptsUsedUp);
+    return kWorkerFailed;
+  }
+  if (auto recorded = record_attempts(folder, update.fingerprint, made + 1); !recorded) {
+    write_result(folder, false,
+                 std::string(kAttemptsName) + ": " + platform::os_error_text(recorded.error()));
+    return kWorkerFailed;
+  }
+
+  auto result = run_installer(update.installer, install_dir, folder);
+  if (!install_succeeded(result, install_dir, update.version)) {
+    wait_for_engine_exit(install_dir, kWaitForEngineSecondRun);
+    std::this_thread::sleep_for(kPauseBeforeSecondRun);
+    result = run_installer(update.installer, install_dir, folder);
+  }
+  if (!result) {
+    write_result(folder, false, platform::os_error_text(result.error()));
+    return kWorkerFailed;
+  }
+  if (install_succeeded(result, install_dir, update.version)) {
+    write_result(folder, true, "");
+    (void)platform::delete_file(platform::join_path(folder, kPendingName));
+    (void)platform::delete_file(update.installer);
+    forget_attempts(folder);
+    return kWorkerDone;
+  }
+  const bool intact = installation_intact(install_dir);
+  write_result(folder, false,
+               "installer exit Some(" + std::to_string(static_cast<std::int32_t>(*result)) +
+                   "), files intact: " + (intact ? "true" : "false"));
+  return kWorkerFailed;
 }
 
 int apply_update(const std::string& install_dir, std::uint32_t process_id, bool relaunch) {
@@ -162,30 +207,14 @@ int apply_update(const std::string& install_dir, std::uint32_t process_id, bool 
     (void)platform::delete_file(platform::join_path(*folder, kPendingName));
     exit_code = kWorkerFailed;
   } else if (const auto* update = std::get_if<PendingUpdate>(&pending)) {
-    auto result = run_installer(update->installer, install_dir, *folder);
-    if (!install_succeeded(result, install_dir, update->version)) {
-      wait_for_engine_exit(install_dir, kWaitForEngineSecondRun);
-      std::this_thread::sleep_for(kPauseBeforeSecondRun);
-      result = run_installer(update->installer, install_dir, *folder);
-    }
-    if (!result) {
-      write_result(*folder, false, platform::os_error_text(result.error()));
-      exit_code = kWorkerFailed;
-    } else if (install_succeeded(result, install_dir, update->version)) {
-      write_result(*folder, true, "");
-      (void)platform::delete_file(platform::join_path(*folder, kPendingName));
-      (void)platform::delete_file(update->installer);
-      exit_code = kWorkerDone;
-    } else {
-      const bool intact = installation_intact(install_dir);
-      write_result(*folder, false,
-                   "installer exit Some(" + std::to_string(static_cast<std::int32_t>(*result)) +
-                       "), files intact: " + (intact ? "true" : "false"));
-      exit_code = kWorkerFailed;
-    }
+    exit_code = attempt_update(*update, install_dir, *folder);
   }
 
   if (relaunch) {
+    // The launcher started here makes no attempt of its own (see
+    // kAfterUpdateVariable); this process ends next, so nothing else reads
+    // its environment any more.
+    (void)platform::set_env(kAfterUpdateVariable, "1");
     (void)platform::Process::start(platform::join_path(install_dir, launcher_file_name()), {});
   }
   return exit_code;

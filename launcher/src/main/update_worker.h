@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/src/main/pending_update.h"
+
 namespace zenk::launcher {
 
 // Waits of the update worker.
@@ -26,6 +28,10 @@ enum WorkerExit : int {
   kWorkerNoAppData = 2,  // LOCALAPPDATA is not set
 };
 
+// The result.json "error" of a worker that finds the staged release's
+// attempts used up: it runs no installer and keeps pending.json.
+inline constexpr std::string_view kAttemptsUsedUp = "not attempted: 3 attempts at this release failed";
+
 // parse_process_id reads an unsigned 32-bit decimal id (an optional "+",
 // then digits only, no overflow); anything else, or no text, is 0.
 std::uint32_t parse_process_id(std::string_view text) noexcept;
@@ -40,11 +46,19 @@ bool start_update_worker(const std::string& install_dir, std::uint32_t process_i
 // apply_update is the update worker's work; returns its exit code. Without
 // LOCALAPPDATA it returns 2 at once. Otherwise it waits (up to 120 s) for
 // `process_id` and (up to 60 s) for the engine's processes, re-reads
-// pending.json after a fresh integrity check (repairing when it fails), runs
-// the installer (twice at most), writes result.json, deletes the staged files
-// after a confirmed update and, when `relaunch`, starts the installed
-// launcher again without arguments.
+// pending.json after a fresh integrity check (repairing when it fails), makes
+// one attempt at it (attempt_update) and, when `relaunch`, starts the
+// installed launcher again without arguments but with kAfterUpdateVariable
+// set, so that start makes no attempt of its own.
 int apply_update(const std::string& install_dir, std::uint32_t process_id, bool relaunch);
+
+// attempt_update makes one attempt at `update`: counted in the attempts
+// record first (refused without running anything when kMostUpdateAttempts
+// are used up, or when the count cannot be recorded), then at most two
+// installer runs; a confirmed update deletes pending.json, the installer
+// and the record. Writes result.json; returns the worker's exit code.
+int attempt_update(const PendingUpdate& update, const std::string& install_dir,
+                   const std::string& update_folder);
 
 // remove_stale_worker_copies deletes, from `temp_folder`, the update-worker
 // copies that workers ended without deleting (killed, or the machine went
@@ -72,7 +86,9 @@ bool install_succeeded(const std::expected<std::uint32_t, int>& result,
                        const std::string& install_dir, const std::string& version);
 
 // write_result writes {"at":N,"error":TEXT,"ok":BOOL} (compact, members in
-// this order) to `update_folder`'s "result.json"; failures are ignored.
+// this order) to `update_folder`'s "result.json". When that fails the old
+// result.json is deleted, so no earlier outcome stands for this one; nothing
+// else is reported.
 void write_result(const std::string& update_folder, bool ok, std::string_view error);
 
 // wait_for_engine_exit returns once no process runs from the engine folder of
