@@ -99,6 +99,15 @@ class Process {
 // current_process_id is the id of the calling process.
 std::uint32_t current_process_id() noexcept;
 
+// process_runs is true when a process with id `id` exists: the calling one,
+// or any other, also one of another user that this one may not open. It is
+// false only when the system says so (POSIX: kill(id, 0) fails with ESRCH;
+// Windows: OpenProcess refuses the id as invalid, or GetExitCodeProcess
+// reports that the process has ended); any other answer counts as running.
+// Id 0 names no process (false). An id may be reused by a new process as
+// soon as the old one has ended and been reaped.
+[[nodiscard]] bool process_runs(std::uint32_t id) noexcept;
+
 // A running process: its id and the full path of its executable.
 struct ProcessImage {
   std::uint32_t id = 0;

@@ -29,14 +29,18 @@ inline constexpr int kFileTooLong = 27;
 #endif
 
 // write_whole_file makes the file at `path` hold exactly `bytes`, whether or
-// not it exists: the bytes go to a new file in the same folder (named by
-// `path` plus ".new-" and a unique suffix), which is flushed to the disk and
-// then renamed over `path` (rename on POSIX, then the folder is flushed too;
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH on
-// Windows). Readers see the old contents or the new ones, never a part. On
-// any failure (a full disk, a file size limit, `path` naming a folder) the
-// old file stays as it was and the new file is deleted. Errors are OS error
-// codes.
+// not it exists: the bytes go to a new file in the same folder (a temp name
+// of TempFileKind::kReplacement, `path` plus ".new-PID-N", created
+// exclusively; a name that something already holds is skipped for the next
+// one, up to internal::kTempNameAttempts names), which is flushed to the
+// disk and then renamed over `path` (rename on POSIX, then the folder is
+// flushed too; MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH on Windows). Readers see the old contents or the
+// new ones, never a part. On any failure (a full disk, a file size limit,
+// `path` naming a folder) the old file stays as it was and the new file is
+// deleted. Before it writes, it removes the new files that earlier writes
+// of `path` left when their process was killed (remove_stale_temp_files).
+// Errors are OS error codes.
 [[nodiscard]] std::expected<void, int> write_whole_file(const std::string& path,
                                                         std::string_view bytes) noexcept;
 

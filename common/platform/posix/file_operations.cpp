@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "common/platform/posix/unique_fd.h"
+#include "common/platform/process.h"
+#include "common/platform/temp_file_names.h"
 
 namespace zenk::platform {
 
@@ -17,21 +19,26 @@ std::expected<void, int> copy_file(const std::string& from, const std::string& t
   if (::fstat(in.get(), &st) != 0) return std::unexpected(errno);
   if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
 
-  std::string temp;
-  try {
-    temp = to + ".part-" + std::to_string(::getpid());
-  } catch (...) {
-    return std::unexpected(ENOMEM);
-  }
+  remove_stale_temp_files(to, TempFileKind::kCopy);
   // The temp folder may be shared with other users: never open a name that
   // someone else prepared (a link there would redirect the write), only a
-  // file created here and now. A leftover of our own is removed first.
+  // file created here and now. A name that is taken (by a file, a folder or
+  // a link) is skipped for the next one.
   constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  UniqueFd out(open_retrying(temp.c_str(), kCreateNew, st.st_mode & 07777));
-  if (!out && errno == EEXIST && ::unlink(temp.c_str()) == 0) {
+  std::string temp;
+  UniqueFd out;
+  for (int attempt = 1; !out; ++attempt) {
+    try {
+      temp = internal::temp_file_name(to, TempFileKind::kCopy, current_process_id(),
+                                      internal::next_temp_number());
+    } catch (...) {
+      return std::unexpected(ENOMEM);
+    }
     out = UniqueFd(open_retrying(temp.c_str(), kCreateNew, st.st_mode & 07777));
+    if (!out && (errno != EEXIST || attempt == internal::kTempNameAttempts)) {
+      return std::unexpected(errno);
+    }
   }
-  if (!out) return std::unexpected(errno);
   const auto fail = [&temp](int error) {
     ::unlink(temp.c_str());
     return std::unexpected(error);

@@ -151,6 +151,14 @@ std::expected<std::uint32_t, int> Process::exit_code() {
 
 std::uint32_t current_process_id() noexcept { return static_cast<std::uint32_t>(::getpid()); }
 
+bool process_runs(std::uint32_t id) noexcept {
+  // kill() takes 0 and negative ids as process groups; no process has them.
+  if (id == 0 || id > static_cast<std::uint32_t>(INT32_MAX)) return false;
+  if (id == current_process_id()) return true;
+  // EPERM: it exists, it is another user's.
+  return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
 std::vector<ProcessImage> running_processes() {
   std::vector<ProcessImage> processes;
   struct CloseDir {

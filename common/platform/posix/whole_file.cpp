@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "common/platform/posix/unique_fd.h"
-#include "common/platform/replacement_name.h"
+#include "common/platform/process.h"
+#include "common/platform/temp_file_names.h"
 
 namespace zenk::platform {
 
@@ -24,10 +25,24 @@ std::expected<void, int> write_all(int fd, std::string_view bytes) noexcept {
   return {};
 }
 
-// Writes, flushes and closes the new file at `temp`.
-std::expected<void, int> write_new_file(const std::string& temp, std::string_view bytes) noexcept {
-  UniqueFd fd(open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (!fd) return std::unexpected(errno);
+// Creates the new file beside `path` under the first free temp name, which
+// it stores in `temp`. O_EXCL refuses anything already there (a file, a
+// folder, a link, dangling or not), and such a name is skipped, not an
+// error: the names are predictable, so a stray or planted entry must not
+// stop the write.
+std::expected<UniqueFd, int> create_new_file(const std::string& path, std::string& temp) {
+  constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  for (int attempt = 1;; ++attempt) {
+    temp = internal::temp_file_name(path, TempFileKind::kReplacement, current_process_id(),
+                                    internal::next_temp_number());
+    UniqueFd fd(open_retrying(temp.c_str(), kCreateNew, 0644));
+    if (fd) return fd;
+    if (errno != EEXIST || attempt == internal::kTempNameAttempts) return std::unexpected(errno);
+  }
+}
+
+// Writes, flushes and closes the new file `fd` at `temp`.
+std::expected<void, int> write_new_file(UniqueFd fd, std::string_view bytes) noexcept {
   if (auto written = write_all(fd.get(), bytes); !written) return written;
   if (::fsync(fd.get()) != 0) return std::unexpected(errno);
   if (::close(fd.release()) != 0 && errno != EINTR) return std::unexpected(errno);
@@ -48,8 +63,11 @@ void flush_folder_of(const std::string& path) noexcept {
 std::expected<void, int> write_whole_file(const std::string& path,
                                           std::string_view bytes) noexcept {
   try {
-    const std::string temp = internal::replacement_name(path);
-    auto written = write_new_file(temp, bytes);
+    remove_stale_temp_files(path, TempFileKind::kReplacement);
+    std::string temp;
+    auto fd = create_new_file(path, temp);
+    if (!fd) return std::unexpected(fd.error());
+    auto written = write_new_file(*std::move(fd), bytes);
     if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = std::unexpected(errno);
     if (!written) {
       (void)::unlink(temp.c_str());

@@ -19,6 +19,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace zenk::platform {
@@ -156,6 +159,24 @@ TEST_F(ProcessTest, ExitCodesAndTimedWaits) {
   EXPECT_EQ(missing.error(), static_cast<int>(ERROR_FILE_NOT_FOUND));
 #else
   EXPECT_FALSE(Process::start((dir_ / "no-such-program").string(), {}).has_value());
+#endif
+}
+
+TEST_F(ProcessTest, ProcessRunsUntilItHasEnded) {
+  EXPECT_TRUE(process_runs(current_process_id()));
+  EXPECT_FALSE(process_runs(0));
+  auto child = Process::start(ZENK_PROCESS_PROBE, {"sleep", "120000"});
+  ASSERT_TRUE(child.has_value());
+  EXPECT_TRUE(process_runs(child->id()));
+  ASSERT_TRUE(child->terminate().has_value());
+  ASSERT_EQ(child->wait(), true);
+  // Ended (and reaped on POSIX; on Windows our handle keeps the id).
+  EXPECT_FALSE(process_runs(child->id()));
+#if !defined(_WIN32)
+  // Another user's process that this one may not signal (EPERM) runs.
+  if (::kill(1, 0) != 0 && errno == EPERM) {
+    EXPECT_TRUE(process_runs(1));
+  }
 #endif
 }
 

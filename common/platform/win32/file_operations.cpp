@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "common/platform/process.h"
+#include "common/platform/temp_file_names.h"
+#include "common/platform/win32/name_taken.h"
 #include "common/platform/win32/utf16.h"
 
 namespace zenk::platform {
@@ -35,23 +38,26 @@ std::size_t root_length(const std::wstring& path) noexcept {
 
 std::expected<void, int> copy_file(const std::string& from, const std::string& to) noexcept {
   try {
+    remove_stale_temp_files(to, TempFileKind::kCopy);
     const std::wstring source = win32::widen(from);
     const std::wstring target = win32::widen(to);
-    const std::wstring temp = target + L".part-" + std::to_wstring(::GetCurrentProcessId());
     // CopyFileExW keeps the source's attributes. The copy is made under a
-    // name of its own, created here and now (a leftover of ours is removed
-    // first), and then renamed over `to`: a file or link planted at `to` is
-    // replaced, never written through.
-    const auto copy = [&] {
-      return ::CopyFileExW(source.c_str(), temp.c_str(), nullptr, nullptr, nullptr,
-                           COPY_FILE_FAIL_IF_EXISTS) != 0;
-    };
-    if (!copy()) {
+    // name of its own, created here and now (a name that is taken, by a
+    // file, a folder or a link, is skipped for the next one), and then
+    // renamed over `to`: a file or link planted at `to` is replaced, never
+    // written through.
+    std::wstring temp;
+    for (int attempt = 1;; ++attempt) {
+      temp = win32::widen(internal::temp_file_name(to, TempFileKind::kCopy, current_process_id(),
+                                                   internal::next_temp_number()));
+      if (::CopyFileExW(source.c_str(), temp.c_str(), nullptr, nullptr, nullptr,
+                        COPY_FILE_FAIL_IF_EXISTS)) {
+        break;
+      }
       const DWORD error = ::GetLastError();
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      if (!win32::name_taken(error, temp) || attempt == internal::kTempNameAttempts) {
         return std::unexpected(static_cast<int>(error));
       }
-      if (!::DeleteFileW(temp.c_str()) || !copy()) return last_error();
     }
     if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       const DWORD error = ::GetLastError();

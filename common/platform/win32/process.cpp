@@ -145,6 +145,20 @@ std::expected<std::uint32_t, int> Process::exit_code() {
 
 std::uint32_t current_process_id() noexcept { return ::GetCurrentProcessId(); }
 
+bool process_runs(std::uint32_t id) noexcept {
+  if (id == 0) return false;
+  if (id == ::GetCurrentProcessId()) return true;
+  win32::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+  // ERROR_INVALID_PARAMETER: no process has the id. Access denied and the
+  // like: it exists.
+  if (!process) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  // A process that ended while someone still holds a handle to it keeps its
+  // id; its exit code tells. (One that exited with STILL_ACTIVE itself
+  // counts as running, which only keeps a file.)
+  DWORD code = 0;
+  return !::GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE;
+}
+
 std::vector<ProcessImage> running_processes() {
   std::vector<ProcessImage> processes;
   win32::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
