@@ -2,7 +2,7 @@
 // allocator (testing/failing_malloc; Linux only), making its 1st, 2nd, ...
 // allocation after main fail: every one up to
 // kDenseAllocations, then about one in ten more each step, until a run no
-// longer reaches the allocation.
+// longer reaches the allocation. SweepMode chooses other ways to fail.
 #ifndef ZENK_TESTING_SUPPORT_ALLOCATION_SWEEP_H_
 #define ZENK_TESTING_SUPPORT_ALLOCATION_SWEEP_H_
 
@@ -26,6 +26,18 @@ inline const zenk::testing::CapturedRun kNoRun = [] {
   return none;
 }();
 
+// How the allocations fail; the default is one failure, counted from main.
+struct SweepMode {
+  // The Nth allocation and every one after it fail, as when memory has run
+  // out for good.
+  bool onward = false;
+  // The count starts when the allocator is loaded, before the program's
+  // static initialisers, so N = 1 is the first allocation the program makes.
+  bool from_load = false;
+  // The programs that the program starts allocate normally.
+  bool not_inherited = false;
+};
+
 struct SweptRun {
   std::size_t fail_at = 0;
   zenk::testing::CapturedRun run;
@@ -35,14 +47,17 @@ struct SweptRun {
 // changes added and returns what it did. `seen_file` is a scratch path.
 template <typename Run>
 std::vector<SweptRun> sweep_allocations(const std::string& preload, const std::string& seen_file,
-                                        Run&& run) {
+                                        Run&& run, SweepMode mode = {}) {
   std::vector<SweptRun> runs;
   for (std::size_t n = 1;; n = n < kDenseAllocations ? n + 1 : n + n / 10) {
     std::filesystem::remove(seen_file);
-    const std::vector<std::pair<std::string, std::optional<std::string>>> environment = {
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment = {
         {"LD_PRELOAD", preload},
         {"ZENK_FAIL_ALLOCATION", std::to_string(n)},
         {"ZENK_FAIL_ALLOCATION_SEEN", seen_file}};
+    if (mode.onward) environment.emplace_back("ZENK_FAIL_LATER_ALLOCATIONS", "1");
+    if (mode.from_load) environment.emplace_back("ZENK_FAIL_ALLOCATION_FROM_LOAD", "1");
+    if (mode.not_inherited) environment.emplace_back("ZENK_FAIL_ALLOCATION_NOT_INHERITED", "1");
     zenk::testing::CapturedRun result = run(environment);
     if (!std::filesystem::exists(seen_file)) break;  // the program made fewer
     runs.push_back({n, std::move(result)});
