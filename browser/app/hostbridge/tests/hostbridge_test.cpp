@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "common/json/reader.h"
+#include "common/json/writer.h"
 #include "common/platform/os_error.h"
 #include "common/platform/roaming_app_data.h"
 #include "testing/fake_engine/engine_folder.h"
@@ -49,6 +51,11 @@ std::string reply_bytes(std::string_view message, int result_code) {
 }
 
 const std::string kGetVersion = R"({"command":"GetVersion","data":{}})";
+
+// The longest refused body that the host still reads (and drops) before it
+// replies, so that a caller's write of it does not fail.
+constexpr std::uint32_t kDiscardedBodyLimit = 16 * 1024 * 1024;
+constexpr std::uint32_t kMiB = 1024 * 1024;
 
 // `text` padded with blanks after the JSON value to exactly `size` bytes.
 std::string padded(std::string text, std::size_t size) {
@@ -143,6 +150,8 @@ const ProtocolCase kProtocolCases[] = {
     {"LengthAllOnes", le32(0xFFFFFFFF) + kGetVersion, kBadLength, 1, 1},
     {"Length102400", frame(padded(kGetVersion, 102'400)), kBadLength, 1, 1},
     {"Length102399", frame(padded(kGetVersion, 102'399)), "1", 0, 0},
+    {"OversizedBodyEndsEarly", le32(kMiB) + std::string(1000, ' '), kBadLength, 1, 1},
+    {"LengthAboveTheDiscardLimit", le32(kDiscardedBodyLimit + 1) + kGetVersion, kBadLength, 1, 1},
     {"ShortBody", le32(20) + "0123456789", kBadBody, 1, 1},
     {"BodyLongerThanTheInput", le32(kGetVersion.size() + 1) + kGetVersion, kBadBody, 1, 1},
     {"InvalidUtf8Byte", frame(R"({"command":"GetVersion","data":{},"x":")" "\xff" R"("})"),
@@ -217,13 +226,76 @@ TEST_F(HostbridgeTest, NeverReadsPastTheFrame) {
 }
 
 TEST_F(HostbridgeTest, RefusedLengthReadsNoBody) {
-  for (const std::uint32_t length : {0u, 102'400u}) {
+  for (const std::uint32_t length : {0u, kDiscardedBodyLimit + 1, 0xFFFF'FFFFu}) {
     SCOPED_TRACE(length);
     const std::string body = padded(kGetVersion, 102'400);
     const auto result = run(le32(length) + body);
     expect_reply(result, kBadLength, 1, 1);
     EXPECT_EQ(result.unread_input, body);
   }
+}
+
+// A body that is too long, but within the discard limit, is read to its
+// announced end and no further.
+TEST_F(HostbridgeTest, OversizedBodyIsReadToItsEndOnly) {
+  const std::string rest = frame(kGetVersion);
+  for (const std::uint32_t length : {102'400u, kMiB}) {
+    SCOPED_TRACE(length);
+    const auto result = run(frame(padded(kGetVersion, length)) + rest);
+    expect_reply(result, kBadLength, 1, 1);
+    EXPECT_EQ(result.unread_input, rest);
+  }
+}
+
+// A caller that writes the whole request before it reads the reply, as a
+// browser does: the write must succeed (the host reads the body even when it
+// refuses it), or the caller drops the reply.
+struct WholeRequestCase {
+  const char* name;
+  std::uint32_t length;
+  const char* message;
+  int result_code;
+};
+
+void PrintTo(const WholeRequestCase& c, std::ostream* os) { *os << c.name; }
+
+const WholeRequestCase kWholeRequestCases[] = {
+    {"Largest", 102'399, "1", 0},
+    {"Length102400", 102'400, kBadLength, 1},
+    {"OneMiB", kMiB, kBadLength, 1},
+    {"FourMiB", 4 * kMiB, kBadLength, 1},
+    {"DiscardLimit", kDiscardedBodyLimit, kBadLength, 1},
+};
+
+class WholeRequestTest : public HostbridgeTest,
+                         public ::testing::WithParamInterface<WholeRequestCase> {};
+
+TEST_P(WholeRequestTest, WriteSucceedsAndTheReplyArrives) {
+  const WholeRequestCase& c = GetParam();
+  const auto result = zenk::testing::run_captured(
+      ZENK_REQUEST_WRITER, {host_, std::to_string(c.length), std::to_string(c.length)}, "");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->exit_code, 0u);
+  EXPECT_EQ(result->output, reply_bytes(c.message, c.result_code));
+  const std::string line = c.result_code == 0 ? "" : "Error: " + std::string(c.message) + "\n";
+  EXPECT_EQ(result->error, line + "wrote " + std::to_string(4 + std::uint64_t{c.length}) +
+                               " bytes\nstatus " + std::to_string(c.result_code) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, WholeRequestTest, ::testing::ValuesIn(kWholeRequestCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Beyond the limit the host replies without reading the body: the caller's
+// write fails, but the reply is there for a caller that still reads.
+TEST_F(HostbridgeTest, BodyBeyondTheDiscardLimitIsNotRead) {
+  const std::string length = std::to_string(kDiscardedBodyLimit + 1);
+  const auto result = zenk::testing::run_captured(ZENK_REQUEST_WRITER, {host_, length, length}, "");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->exit_code, 0u);
+  EXPECT_EQ(result->output, reply_bytes(kBadLength, 1));
+  const std::string head = "Error: " + std::string(kBadLength) + "\nwrite failed after ";
+  EXPECT_EQ(result->error.substr(0, head.size()), head);
+  EXPECT_TRUE(result->error.ends_with("\nstatus 1\n")) << result->error;
 }
 
 // The system's text for a write to a pipe whose reader has gone.
@@ -535,6 +607,47 @@ TEST_F(InstallIdFileTest, FileThatIsNotARegularFileIsRefused) {
 #endif
 
 #if defined(ZENK_FAILING_MALLOC)
+// The message and result code of `output` when it is exactly one reply
+// frame: the length of the body, then the compact body with "message" and
+// "result_code" (0 or 1) in that order.
+std::optional<std::pair<std::string, int>> only_reply(const std::string& output) {
+  if (output.size() < 4) return std::nullopt;
+  const std::string body = output.substr(4);
+  if (output.substr(0, 4) != le32(static_cast<std::uint32_t>(body.size()))) return std::nullopt;
+  const auto value = json::parse(body, json::Duplicates::kRefuse);
+  if (!value || !value->is_object() || value->as_object().size() != 2) return std::nullopt;
+  if (std::string_view(json::to_text(*value)) != body) return std::nullopt;
+  const json::Value* message = value->find("message");
+  const json::Value* code = value->find("result_code");
+  if (message == nullptr || !message->is_string() || code == nullptr) return std::nullopt;
+  const auto number = code->as_u64();
+  if (!number || *number > 1) return std::nullopt;
+  return std::pair{std::string(message->as_string()), static_cast<int>(*number)};
+}
+
+// One run of an allocation sweep ends soundly: with exit status 0 or 1 and
+// one proper reply (status 1 with its failure line), or with exit status 2,
+// the out-of-memory line and no reply at all. Never a signal.
+void expect_sound_end(const testing::SweptRun& swept) {
+  const auto& [fail_at, run] = swept;
+  SCOPED_TRACE("allocation " + std::to_string(fail_at));
+  if (run.exit_code == 2) {
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error, "Error: out of memory\n");
+    return;
+  }
+  ASSERT_TRUE(run.exit_code == 0 || run.exit_code == 1)
+      << "exit status " << run.exit_code << ": " << run.error;
+  const auto reply = only_reply(run.output);
+  ASSERT_TRUE(reply.has_value()) << "not one reply: " << run.output;
+  if (run.exit_code == 0) {
+    EXPECT_EQ(run.error, "");
+  } else {
+    EXPECT_EQ(reply->second, 1);
+    EXPECT_EQ(run.error, "Error: " + reply->first + "\n");
+  }
+}
+
 // An allocation failure anywhere after main ends the host with its own
 // message and exit status, never with a signal.
 TEST_F(HostbridgeTest, AllocationFailureEndsWithItsOwnMessage) {
@@ -550,10 +663,74 @@ TEST_F(HostbridgeTest, AllocationFailureEndsWithItsOwnMessage) {
   EXPECT_FALSE(runs.empty());
   for (const auto& [fail_at, run] : runs) {
     if (run.exit_code == 0) continue;  // the failure was absorbed
-    EXPECT_EQ(run.exit_code, 1u) << "allocation " << fail_at << ": " << run.error;
+    EXPECT_EQ(run.exit_code, 2u) << "allocation " << fail_at << ": " << run.error;
     EXPECT_EQ(run.error, "Error: out of memory\n") << "allocation " << fail_at;
   }
 }
+
+// Memory that runs out for good: from the Nth allocation on every one fails,
+// for every N that a run of each request reaches, counted from the first
+// allocation the host makes at all (before main, where the C++ runtime sets
+// aside what it throws exceptions from). The engine that a launch starts
+// allocates normally.
+struct ExhaustionCase {
+  const char* name;
+  std::string input;
+  const char* reply;  // what the run replies when memory lasts
+};
+
+void PrintTo(const ExhaustionCase& c, std::ostream* os) { *os << c.name; }
+
+const ExhaustionCase kExhaustionCases[] = {
+    {"GetVersion", frame(kGetVersion), "1"},
+    {"GetInstallId", frame(R"({"command":"GetInstallId","data":{}})"), "3f2a-77"},
+    {"Launch", frame(launch_request("LaunchQuorvex", "HTTPS://Example.COM")), "Sucessful launch"},
+    {"PrivateLaunch", frame(launch_request("LaunchQuorvexPrivate", "https://B\u00fccher.Example/")),
+     "Successful private launch"},
+    {"InvalidScheme", frame(launch_request("LaunchQuorvex", "ftp://example.com/")),
+     "Failed to process command: Invalid URL scheme"},
+    {"NotARequest", frame(R"({"command":"Quit","data":{}})"), kBadJson},
+    {"ShortBody", le32(20) + "0123456789", kBadBody},
+    {"OversizedBody", frame(padded(kGetVersion, kMiB)), kBadLength},
+    {"EmptyInput", "", kBadLength},
+};
+
+class ExhaustionTest : public HostbridgeTest,
+                       public ::testing::WithParamInterface<ExhaustionCase> {};
+
+TEST_P(ExhaustionTest, EveryRunEndsWithAReplyOrOutOfMemory) {
+  const ExhaustionCase& c = GetParam();
+  fs::create_directories(config_ + "/Talvorn/Quorvex");
+  std::ofstream(config_ + "/Talvorn/Quorvex/install_id.json", std::ios::binary) << kIdRecord;
+  testing::SweepMode exhausted;
+  exhausted.onward = true;
+  exhausted.from_load = true;
+  exhausted.not_inherited = true;
+  const testing::TempFolder scratch;
+  const auto runs = testing::sweep_allocations(
+      ZENK_FAILING_MALLOC, (scratch / "seen").string(),
+      [&](auto environment) {
+        environment.emplace_back("XDG_CONFIG_HOME", config_);
+        zenk::testing::CapturedRunOptions options;
+        options.environment = std::move(environment);
+        return zenk::testing::run_captured(host_, {}, c.input, options)
+            .value_or(testing::kNoRun);
+      },
+      exhausted);
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs.front().fail_at, 1u);
+  for (const auto& swept : runs) expect_sound_end(swept);
+  // Memory ran out too early for anything but the out-of-memory end.
+  EXPECT_EQ(runs.front().run.exit_code, 2u);
+
+  // With memory to spare the same request gets its own reply.
+  const auto reply = only_reply(run(c.input).output);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->first, c.reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ExhaustionTest, ::testing::ValuesIn(kExhaustionCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 #endif
 
 }  // namespace

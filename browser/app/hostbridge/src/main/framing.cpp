@@ -1,5 +1,7 @@
 #include "browser/app/hostbridge/src/main/framing.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <span>
 
@@ -21,6 +23,18 @@ bool read_exactly(std::span<std::uint8_t> out) {
   return true;
 }
 
+// Reads `length` bytes and drops them, never more; stops early at the end
+// of the input or a read error.
+void discard(std::uint32_t length) {
+  std::array<std::uint8_t, 64 * 1024> buffer;
+  while (length > 0) {
+    const auto piece = std::span(buffer).first(std::min<std::size_t>(length, buffer.size()));
+    const auto n = platform::read_standard_input(piece);
+    if (!n || *n == 0) return;
+    length -= static_cast<std::uint32_t>(*n);
+  }
+}
+
 }  // namespace
 
 std::expected<std::string, ReadError> read_message() {
@@ -28,7 +42,11 @@ std::expected<std::string, ReadError> read_message() {
   if (!read_exactly(prefix)) return std::unexpected(ReadError::kLength);
   std::uint32_t length = 0;
   std::memcpy(&length, prefix, sizeof length);  // native byte order
-  if (length == 0 || length >= kRequestLengthLimit) return std::unexpected(ReadError::kLength);
+  if (length == 0 || length >= kRequestLengthLimit) {
+    // Whether all of the body could be read makes no difference to the reply.
+    if (length != 0 && length <= kDiscardedBodyLimit) discard(length);
+    return std::unexpected(ReadError::kLength);
+  }
 
   std::string body(length, '\0');
   if (!read_exactly(std::span(reinterpret_cast<std::uint8_t*>(body.data()), body.size()))) {

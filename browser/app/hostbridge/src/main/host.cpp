@@ -11,23 +11,28 @@
 namespace zenk::hostbridge {
 namespace {
 
-void report(std::string_view description) {
+std::string error_line(std::string_view description) {
   std::string line = "Error: ";
   line += description;
   line += '\n';
-  platform::write_standard_error(line);
+  return line;
 }
 
 // Ends the run with `message` as the failure reply and the description on
-// standard error. A reply that cannot be written is not tried again.
+// standard error. A reply that cannot be written is not tried again. The
+// line is made before the reply goes out: afterwards nothing may allocate,
+// or memory that ran out would follow a reply with a second outcome.
 int fail(std::string_view message) {
+  const std::string line = error_line(message);
   const auto sent = send_reply(Reply{std::string(message), ResultCode::kFailure});
   if (!sent) {
-    report(std::string(message) + " (" + std::string(display_text(HostError::kWriteReply)) +
-           ": " + platform::os_error_text(sent.error()) + ")");
-  } else {
-    report(message);
+    platform::write_standard_error(
+        error_line(std::string(message) + " (" +
+                   std::string(display_text(HostError::kWriteReply)) + ": " +
+                   platform::os_error_text(sent.error()) + ")"));
+    return 1;
   }
+  platform::write_standard_error(line);
   return 1;
 }
 
@@ -79,8 +84,8 @@ int run_host() {
                 std::string(display_text(reply.error())));
   }
   if (const auto sent = send_reply(*reply); !sent) {
-    report(std::string(display_text(HostError::kWriteReply)) + ": " +
-           platform::os_error_text(sent.error()));
+    platform::write_standard_error(error_line(std::string(display_text(HostError::kWriteReply)) +
+                                              ": " + platform::os_error_text(sent.error())));
     return 1;
   }
   return 0;

@@ -13,6 +13,10 @@
 
 namespace zenk::hostbridge {
 
+// The exit status of a run that ran out of memory, after the one line
+// "Error: out of memory" on standard error. No reply is tried then.
+inline constexpr int kExitOutOfMemory = 2;
+
 // The failures that end a run with exit status 1.
 enum class HostError : std::uint8_t {
   kReadLength,      // the frame's length could not be read or is refused
@@ -34,6 +38,9 @@ enum class HostError : std::uint8_t {
 // (soft failures included), 1 after a failure. Every path writes exactly one
 // reply frame to standard output when it can be written; a failure also
 // writes one line "Error: ..." to standard error. Nothing else is written.
+// An allocation failure throws std::bad_alloc (the caller ends the run with
+// kExitOutOfMemory); nothing is allocated once a reply has gone out, so that
+// never follows a reply.
 [[nodiscard]] int run_host();
 
 }  // namespace zenk::hostbridge
