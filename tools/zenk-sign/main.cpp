@@ -6,6 +6,7 @@
 // never overwritten); they never appear on the command line or in any
 // output. Results go to standard output; errors go to standard error as
 // one "zenk-sign: " line, with exit status 1 (2 for a wrong command line).
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -308,6 +309,11 @@ int run(int argc, char** argv) {
 }  // namespace zenk::sign
 
 int main(int argc, char** argv) {
+#if defined(SIGXFSZ)
+  // A file size limit must fail the write (EFBIG, reported, its temp file
+  // removed) rather than kill the tool part way and leave the temp file.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   try {
     // On Windows the arguments come from the UTF-16 command line.
     zenk::platform::Utf8Argv arguments(argc, argv);

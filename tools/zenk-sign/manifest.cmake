@@ -12,6 +12,7 @@ if(ZENK_BUILD_TESTS)
     LIBS zenk_integrity zenk_owner_keys_testing)
   target_compile_definitions(zenk_sign_manifest_tests PRIVATE
     ZENK_SIGN_EXE="$<TARGET_FILE:zenk-sign>"
-    ZENK_TEST_KEYS_DIR="${PROJECT_SOURCE_DIR}/testing/keys")
-  add_dependencies(zenk_sign_manifest_tests zenk-sign)
+    ZENK_TEST_KEYS_DIR="${PROJECT_SOURCE_DIR}/testing/keys"
+    ZENK_PROCESS_PROBE="$<TARGET_FILE:process_probe>")
+  add_dependencies(zenk_sign_manifest_tests zenk-sign process_probe)
 endif()

@@ -18,13 +18,17 @@ namespace zenk::sign {
 // and the root-level "unins*" files), names in ascending byte order. Fails,
 // naming the path, when a folder cannot be listed, a file cannot be hashed
 // (a link to a folder among them), a name is not UTF-8, or `version` is not
-// a version.
+// a version. Also fails, naming them, when any walked entry (skipped ones
+// included) has a name that platform::parse_temp_file_name takes apart: the
+// temp file of an atomic write that was interrupted, which no release owns.
 std::expected<std::string, std::string> manifest_payload(const std::string& install_dir,
                                                          std::string_view version);
 
 // write_manifest signs manifest_payload(`install_dir`, `version`) with `key`
 // as `signer` and writes the envelope to install_dir/zenk-integrity.json,
-// replacing an older manifest.
+// replacing an older manifest. First it removes what killed runs left of
+// that write (platform::remove_stale_temp_files of the manifest's path), so
+// those are neither signed nor refused.
 std::expected<void, std::string> write_manifest(const std::string& install_dir,
                                                 const crypto::Ed25519KeyPair& key,
                                                 std::string_view signer, std::string_view version);
