@@ -38,11 +38,12 @@ std::vector<std::string_view> components(std::string_view path) {
   return out;
 }
 
-void delete_pending(const std::string& folder) {
-  (void)platform::delete_file(platform::join_path(folder, kPendingName));
-}
-
 }  // namespace
+
+void withdraw_pending(const std::string& update_folder) {
+  (void)platform::delete_file(platform::join_path(update_folder, kPendingName));
+  forget_attempts(update_folder);
+}
 
 bool installer_in_folder(std::string_view installer, std::string_view folder) {
   // The system would end the name at a NUL: "setup.exe<NUL>x" names

@@ -46,11 +46,15 @@ inline constexpr std::string_view kInstallerOutside = "installer outside the upd
 // newer than version_predecessor of it), and the installer's length and
 // SHA-256 must match. Without LOCALAPPDATA or a readable pending.json the
 // result is NothingPending. A release that is not newer (or an invalid
-// version) deletes pending.json and gives NothingPending; with `repair`, a
+// version) is withdrawn (withdraw_pending) and gives NothingPending; with `repair`, a
 // release of the installed version or newer is accepted. Every other failure is PendingRefused with the
 // reason ("pending.json is not JSON", "installer outside the update folder",
 // or the UpdateError display text).
 PendingOutcome read_pending(const std::string& install_dir, bool repair);
+
+// withdraw_pending deletes pending.json and the attempts record that goes
+// with it from `update_folder`; failures are ignored.
+void withdraw_pending(const std::string& update_folder);
 
 // installer_in_folder is true when `installer` without its last component is
 // `folder`, compared component by component ("\" and "/" both separate;

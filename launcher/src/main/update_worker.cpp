@@ -176,9 +176,8 @@ int attempt_update(const PendingUpdate& update, const std::string& install_dir,
   }
   if (install_succeeded(result, install_dir, update.version)) {
     write_result(folder, true, "");
-    (void)platform::delete_file(platform::join_path(folder, kPendingName));
+    withdraw_pending(folder);
     (void)platform::delete_file(update.installer);
-    forget_attempts(folder);
     return kWorkerDone;
   }
   const bool intact = installation_intact(install_dir);
@@ -204,7 +203,7 @@ int apply_update(const std::string& install_dir, std::uint32_t process_id, bool 
   int exit_code = kWorkerDone;
   if (const auto* refused = std::get_if<PendingRefused>(&pending)) {
     write_result(*folder, false, "refused: " + refused->reason);
-    (void)platform::delete_file(platform::join_path(*folder, kPendingName));
+    withdraw_pending(*folder);
     exit_code = kWorkerFailed;
   } else if (const auto* update = std::get_if<PendingUpdate>(&pending)) {
     exit_code = attempt_update(*update, install_dir, *folder);
