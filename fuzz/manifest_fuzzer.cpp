@@ -49,11 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zenk::fuzz::write_file(root / std::string(zenk::update::kManifestName),
                          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 
-  const zenk::update::IntegrityReport report = zenk::update::verify_install(root.string(), keys);
-  (void)zenk::update::integrity_failure_text(report);
+  // Whatever the manifest holds, the check gives a report, never a shortage.
+  const auto report = zenk::update::verify_install(root.string(), keys);
+  FUZZ_CHECK(report.has_value());
+  (void)zenk::update::integrity_failure_text(*report);
   // The installed version is always a version, never below the built-in one.
-  const std::string version = zenk::update::installed_version(root.string());
-  FUZZ_CHECK(zenk::update::parse_version(version).has_value());
-  FUZZ_CHECK(!zenk::update::version_newer(zenk::update::kBuiltInVersion, version));
+  const auto version = zenk::update::installed_version(root.string());
+  FUZZ_CHECK(version.has_value());
+  FUZZ_CHECK(zenk::update::parse_version(*version).has_value());
+  FUZZ_CHECK(!zenk::update::version_newer(zenk::update::built_in_version(), *version));
   return 0;
 }

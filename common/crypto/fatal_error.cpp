@@ -12,6 +12,8 @@ void on_fatal_error(void*, int, const char*) noexcept { g_end(); }
 
 }  // namespace
 
+EndProgram program_end() noexcept { return g_end; }
+
 void end_program_on_fatal_error(EndProgram end) noexcept {
   // Unlike the other handler setters, this one runs none of libgcrypt's
   // initialisation, so it is safe before the allocations it guards.

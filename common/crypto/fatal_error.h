@@ -16,6 +16,10 @@ using EndProgram = void (*)() noexcept;
 // call; it does not initialise libgcrypt.
 void end_program_on_fatal_error(EndProgram end) noexcept;
 
+// program_end is the function given to end_program_on_fatal_error, or null
+// when none was (in a library).
+EndProgram program_end() noexcept;
+
 }  // namespace zenk::crypto
 
 #endif  // ZENK_COMMON_CRYPTO_FATAL_ERROR_H_

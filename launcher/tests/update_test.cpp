@@ -393,7 +393,7 @@ TEST_F(UpdateTest, RepairReinstallsTheInstalledVersion) {
   fs::remove(install() + "/" + program_name("zenk-browser"));  // even the launcher is gone
   EXPECT_EQ(run_worker(), 0);
   EXPECT_EQ(result_error(true), "");
-  EXPECT_TRUE(update::verify_install(install(), update::owner_keys()).empty());
+  EXPECT_TRUE(update::verify_install(install(), update::owner_keys())->empty());
 }
 
 TEST_F(UpdateTest, ApplyUpdateModeStartsWorker) {

@@ -75,6 +75,8 @@ int update_worker_mode(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int verify_mode(const std::string& install_dir) {
+  // This mode never shows a message box, not even for a shortage.
+  tell_shortages_by(ShortageNotice::kStandardError);
   const update::IntegrityReport report = installation_report(install_dir);
   // Each line ends in exactly one line feed, also where the C streams
   // would write a carriage return before it.

@@ -7,6 +7,7 @@
 #include "common/platform/file_operations.h"
 #include "common/platform/path.h"
 #include "common/platform/whole_file.h"
+#include "launcher/src/main/install_check.h"
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/profile.h"
 #include "launcher/src/main/update_attempts.h"
@@ -85,7 +86,7 @@ PendingOutcome read_pending(const std::string& install_dir, bool repair) {
   const std::string envelope_text = string_member(*pending, "envelope");
 
   const update::OwnerKeys keys = update::owner_keys();
-  const std::string installed = update::installed_version(install_dir);
+  const std::string installed = installed_version(install_dir);
   const std::string floor = repair ? version_predecessor(installed) : installed;
 
   const auto refuse = [&](const update::UpdateError& error) -> PendingOutcome {

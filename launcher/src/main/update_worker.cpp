@@ -109,7 +109,7 @@ std::expected<std::uint32_t, int> run_installer(const std::string& installer,
 bool install_succeeded(const std::expected<std::uint32_t, int>& result,
                        const std::string& install_dir, const std::string& version) {
   if (!result || *result != 0) return false;
-  if (update::installed_version(install_dir) != version) return false;
+  if (installed_version(install_dir) != version) return false;
   return installation_intact(install_dir);
 }
 

@@ -280,7 +280,7 @@ TEST_F(ManifestOnFullDiskTest, SizeLimitKeepsTheOldManifest) {
   add_files();
   EXPECT_EQ(resign_larger(before.size() + 16), 1);
   EXPECT_EQ(manifest(), before);
-  EXPECT_EQ(update::verify_install(root_.string(), update::owner_keys()).size(), 40u);  // "added: more-N"
+  EXPECT_EQ(update::verify_install(root_.string(), update::owner_keys())->size(), 40u);  // "added: more-N"
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 

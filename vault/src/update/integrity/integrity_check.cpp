@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "common/crypto/init.h"
 #include "common/crypto/secret_bytes.h"
 #include "common/json/value.h"
 #include "common/platform/os_error.h"
@@ -21,18 +22,37 @@ bool is_string(const json::Value* value, std::string_view expected) {
   return value != nullptr && value->is_string() && std::string_view(value->as_string()) == expected;
 }
 
+// The crypto libraries' set-up, which the envelope check needs: when it
+// failed for want of a resource, every signature would look bad.
+std::optional<ResourceShortage> crypto_shortage() noexcept {
+  if (crypto::initialise_crypto()) return std::nullopt;
+  const int error = crypto::crypto_setup_os_error();
+  // Any other failure is the build's (a library older than the headers),
+  // which the envelope check reports.
+  if (error == 0) return std::nullopt;
+  return shortage_of(error).value_or(ResourceShortage{ShortageKind::kSystemResources, error});
+}
+
 // The verified manifest payload, or the one report line that refuses it.
-std::expected<json::Value, std::string> open_manifest(const std::string& install_dir,
-                                                      const OwnerKeys& keys) {
+using Payload = std::expected<json::Value, std::string>;
+
+// open_manifest reads and checks the manifest; a shortage on the way is its
+// whole result.
+std::expected<Payload, ResourceShortage> open_manifest(const std::string& install_dir,
+                                                       const OwnerKeys& keys) {
   const auto text =
       platform::read_whole_file(platform::join_path(install_dir, kManifestName), kManifestMaxBytes);
-  if (!text) return std::unexpected(std::string(report_line::kManifestMissing));
+  if (!text) {
+    if (auto shortage = shortage_of(text.error())) return std::unexpected(*shortage);
+    return Payload(std::unexpect, report_line::kManifestMissing);
+  }
+  if (auto shortage = crypto_shortage()) return std::unexpected(*shortage);
   auto envelope = open_trusted(*text, keys, std::nullopt);
   if (!envelope) {
-    return std::unexpected(std::string(report_line::kManifestRejected) +
-                           envelope.error().display_text());
+    return Payload(std::unexpect,
+                   std::string(report_line::kManifestRejected) + envelope.error().display_text());
   }
-  return std::move(envelope->payload);
+  return Payload(std::move(envelope->payload));
 }
 
 // Digest texts are compared over every byte, never stopping at the first
@@ -45,21 +65,30 @@ bool same_text(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-IntegrityReport verify_install(const std::string& install_dir, const OwnerKeys& keys) {
+namespace {
+
+IntegrityOutcome check_install(const std::string& install_dir, const OwnerKeys& keys) {
   // The workers start now and wait for the list of files; they end unused
   // when the check stops before hashing.
   HashWorkers workers(install_dir);
-  auto payload = open_manifest(install_dir, keys);
-  if (!payload) return {payload.error()};
+  auto opened = open_manifest(install_dir, keys);
+  if (!opened) return std::unexpected(opened.error());
+  auto& payload = *opened;
+  if (!payload) return IntegrityReport{payload.error()};
   if (!payload->is_object() || !is_string(payload->find("kind"), kManifestKind) ||
       !is_string(payload->find("hash"), kManifestHash)) {
-    return {std::string(report_line::kWrongKind)};
+    return IntegrityReport{std::string(report_line::kWrongKind)};
   }
   const json::Value* files = payload->find("files");
-  if (files == nullptr || !files->is_object()) return {std::string(report_line::kNoFileList)};
+  if (files == nullptr || !files->is_object()) {
+    return IntegrityReport{std::string(report_line::kNoFileList)};
+  }
 
   const auto walked = list_install_files(install_dir);
-  if (!walked) return {platform::os_error_text(walked.error())};
+  if (!walked) {
+    if (auto shortage = shortage_of(walked.error())) return std::unexpected(*shortage);
+    return IntegrityReport{platform::os_error_text(walked.error())};
+  }
 
   // The listed names in ascending byte order, each with its value.
   std::vector<std::pair<std::string, const json::Value*>> listed;
@@ -94,9 +123,10 @@ IntegrityReport verify_install(const std::string& install_dir, const OwnerKeys& 
     to_hash.push_back(InstallFile{entry.first, found ? seen->size : 0});
   }
   const auto digests = workers.hash(to_hash);
+  if (!digests) return std::unexpected(digests.error());
   // Both lists are in ascending name order and hold the same names.
-  for (std::size_t i = 0; i < digests.size(); ++i) {
-    const auto& [name, digest] = digests[i];
+  for (std::size_t i = 0; i < digests->size(); ++i) {
+    const auto& [name, digest] = (*digests)[i];
     const json::Value* expected = listed[i].second;
     if (!digest) {
       report.push_back(std::string(report_line::kMissing) + name);
@@ -107,15 +137,39 @@ IntegrityReport verify_install(const std::string& install_dir, const OwnerKeys& 
   return report;
 }
 
-std::string installed_version(const std::string& install_dir) {
-  const std::string built_in(kBuiltInVersion);
-  const auto payload = open_manifest(install_dir, owner_keys());
+std::expected<std::string, ResourceShortage> read_installed_version(
+    const std::string& install_dir) {
+  const std::string built_in(built_in_version());
+  const auto opened = open_manifest(install_dir, owner_keys());
+  if (!opened) return std::unexpected(opened.error());
+  const auto& payload = *opened;
   if (!payload || !is_string(payload->find("kind"), kManifestKind)) return built_in;
   const json::Value* version = payload->find("version");
   if (version == nullptr || !version->is_string()) return built_in;
-  const std::string text(version->as_string());
+  std::string text(version->as_string());
   if (!parse_version(text)) return built_in;
-  return version_newer(built_in, text) ? built_in : text;
+  if (version_newer(built_in, text)) return built_in;
+  return text;
+}
+
+}  // namespace
+
+IntegrityOutcome verify_install(const std::string& install_dir, const OwnerKeys& keys) noexcept {
+  try {
+    return check_install(install_dir, keys);
+  } catch (...) {
+    // Only memory can run out on the way (std::bad_alloc).
+    return std::unexpected(memory_shortage());
+  }
+}
+
+std::expected<std::string, ResourceShortage> installed_version(
+    const std::string& install_dir) noexcept {
+  try {
+    return read_installed_version(install_dir);
+  } catch (...) {
+    return std::unexpected(memory_shortage());
+  }
 }
 
 }  // namespace zenk::update

@@ -11,16 +11,21 @@
 #define ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_
 
 #include <cstddef>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vault/src/update/integrity/resource_shortage.h"
 #include "vault/src/update/trust/owner_keys.h"
 
 namespace zenk::update {
 
-// The version built into the launcher; installed_version never reports less.
-inline constexpr std::string_view kBuiltInVersion = "1.1.18";
+// built_in_version is the version the launcher was built as (the build
+// setting ZENK_BUILT_IN_VERSION, a release build's own version):
+// installed_version never reports less, so no staged release older than
+// the build itself is ever taken for an update or a repair.
+std::string_view built_in_version() noexcept;
 
 // The payload members that make a manifest.
 inline constexpr std::string_view kManifestKind = "files";
@@ -49,6 +54,11 @@ inline constexpr std::string_view kMissing = "missing: ";  // + manifest name
 // A report: empty when the installation is intact.
 using IntegrityReport = std::vector<std::string>;
 
+// The outcome of a check: the report, or the shortage (of memory, of open
+// files, ...) that kept it from judging the installation. A shortage is
+// never a report line: "missing" means what the file itself causes.
+using IntegrityOutcome = std::expected<IntegrityReport, ResourceShortage>;
+
 // verify_install proves the folder `install_dir` against its manifest, checked
 // with `keys` and no remembered key rotation. The report is exactly one line
 // when the manifest cannot be read ("zenk-integrity.json missing"), is
@@ -60,14 +70,22 @@ using IntegrityReport = std::vector<std::string>;
 // order, then, in ascending name order, "changed: " for every listed file
 // whose digest differs from its value (or whose value is not a string) and
 // "missing: " for every listed file that cannot be hashed. Every listed file
-// is hashed, in parallel (hash_listed_files). Never fails.
-IntegrityReport verify_install(const std::string& install_dir, const OwnerKeys& keys);
+// is hashed, in parallel (HashWorkers). Instead of a report it returns the
+// shortage when an allocation fails anywhere, when reading the manifest,
+// listing a folder or hashing a file fails with an error that shortage_of
+// names, or when the crypto libraries could not be set up for want of a
+// resource (crypto::crypto_setup_os_error). Never throws.
+[[nodiscard]] IntegrityOutcome verify_install(const std::string& install_dir,
+                                              const OwnerKeys& keys) noexcept;
 
 // installed_version returns the installation's version: the manifest's
 // "version" exactly as written when the manifest verifies under owner_keys(),
 // its kind is "files" and the version is valid and not older than
-// kBuiltInVersion; kBuiltInVersion otherwise. Never fails.
-std::string installed_version(const std::string& install_dir);
+// built_in_version(); built_in_version() otherwise. A shortage met on the
+// way, as verify_install meets one, is the result instead: the built-in
+// version would then be a guess. Never throws.
+[[nodiscard]] std::expected<std::string, ResourceShortage> installed_version(
+    const std::string& install_dir) noexcept;
 
 // integrity_failure_text returns the launcher's refusal text: the fixed
 // Arabic and English message naming the product's download page, followed by

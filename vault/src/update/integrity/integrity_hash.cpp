@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/blake3/hasher.h"
@@ -82,10 +82,12 @@ class KeptViews {
   std::size_t bytes_ = 0;
 };
 
-// What one worker leaves behind: its results and the views it kept; and
-// the block it reads small files into.
+// What one worker leaves behind: its results, the shortage that stopped it
+// if one did, and the views it kept; and the block it reads small files
+// into.
 struct WorkerOutput {
   std::vector<NamedDigest> digests;
+  std::optional<ResourceShortage> shortage;
   KeptViews views;
   ReadBlock block;
 };
@@ -141,6 +143,12 @@ class NameQueue {
     return next_ < names_.size() ? names_[next_++] : nullptr;
   }
 
+  // stop hands out no more names: the check has failed already.
+  void stop() noexcept {
+    std::lock_guard lock(mutex_);
+    next_ = names_.size();
+  }
+
  private:
   std::mutex mutex_;
   std::condition_variable names_given_;
@@ -149,17 +157,22 @@ class NameQueue {
   std::size_t next_ = 0;
 };
 
+// A file that cannot be hashed for want of memory or descriptors says
+// nothing about the file: the worker records the shortage, which fails the
+// whole call, and the others stop taking names.
 void run_worker(const std::string& root, NameQueue& queue, WorkerOutput& out) noexcept {
   while (const std::string* name = queue.take()) {
     try {
-      out.digests.emplace_back(
-          *name, hash_file_keeping(platform::join_path(root, *name), out.block, &out.views));
+      auto digest = hash_file_keeping(platform::join_path(root, *name), out.block, &out.views);
+      if (!digest) out.shortage = shortage_of(digest.error());
+      if (!out.shortage) out.digests.emplace_back(*name, std::move(digest));
     } catch (...) {
-      // Only memory can run out here; the name still gets a result.
-      try {
-        out.digests.emplace_back(*name, std::unexpected(ENOMEM));
-      } catch (...) {
-      }
+      // Only memory can run out here.
+      out.shortage = memory_shortage();
+    }
+    if (out.shortage) {
+      queue.stop();
+      break;
     }
   }
   // No file is left to take: lend this thread to the large files that other
@@ -199,7 +212,11 @@ struct HashWorkers::Shared {
 HashWorkers::HashWorkers(std::string root, unsigned worker_count) {
   if (worker_count == 0) worker_count = hash_worker_count();
   shared_ = std::make_unique<Shared>(std::move(root), worker_count);
-  shared_->threads.reserve(worker_count);
+  try {
+    shared_->threads.reserve(worker_count);
+  } catch (...) {
+    // Each thread below then needs room of its own, or is not started.
+  }
   for (unsigned i = 0; i < worker_count; ++i) {
     try {
       shared_->threads.emplace_back(run_worker, std::cref(shared_->root), std::ref(shared_->queue),
@@ -222,34 +239,55 @@ void HashWorkers::join() noexcept {
   }
 }
 
-std::vector<NamedDigest> HashWorkers::hash(std::span<const InstallFile> files) {
-  std::vector<const InstallFile*> by_size;
-  by_size.reserve(files.size());
-  for (const InstallFile& file : files) by_size.push_back(&file);
-  std::stable_sort(by_size.begin(), by_size.end(),
-                   [](const InstallFile* a, const InstallFile* b) { return a->size > b->size; });
+HashOutcome HashWorkers::hash(std::span<const InstallFile> files) noexcept {
   std::vector<const std::string*> order;
-  order.reserve(by_size.size());
-  for (const InstallFile* file : by_size) order.push_back(&file->path);
+  try {
+    std::vector<const InstallFile*> by_size;
+    by_size.reserve(files.size());
+    for (const InstallFile& file : files) by_size.push_back(&file);
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [](const InstallFile* a, const InstallFile* b) { return a->size > b->size; });
+    order.reserve(by_size.size());
+    for (const InstallFile* file : by_size) order.push_back(&file->path);
+  } catch (...) {
+    // The destructor ends the workers, which still wait for names.
+    return std::unexpected(memory_shortage());
+  }
   shared_->queue.give(std::move(order));
   if (shared_->threads.empty()) run_worker(shared_->root, shared_->queue, shared_->outputs[0]);
   join();
 
-  std::vector<NamedDigest> results;
-  results.reserve(files.size());
-  for (auto& output : shared_->outputs) {
-    for (auto& result : output.digests) results.push_back(std::move(result));
-    output.digests.clear();
+  for (const auto& output : shared_->outputs) {
+    if (output.shortage) return std::unexpected(*output.shortage);
   }
-  std::sort(results.begin(), results.end(),
-            [](const NamedDigest& a, const NamedDigest& b) { return a.first < b.first; });
-  return results;
+  try {
+    std::vector<NamedDigest> results;
+    results.reserve(files.size());
+    for (auto& output : shared_->outputs) {
+      for (auto& result : output.digests) results.push_back(std::move(result));
+      output.digests.clear();
+    }
+    std::sort(results.begin(), results.end(),
+              [](const NamedDigest& a, const NamedDigest& b) { return a.first < b.first; });
+    return results;
+  } catch (...) {
+    return std::unexpected(memory_shortage());
+  }
 }
 
 std::vector<NamedDigest> hash_listed_files(const std::string& root,
                                            std::span<const InstallFile> files,
                                            unsigned worker_count) {
-  return HashWorkers(root, worker_count).hash(files);
+  auto hashed = HashWorkers(root, worker_count).hash(files);
+  if (hashed) return std::move(*hashed);
+  std::vector<NamedDigest> failed;
+  failed.reserve(files.size());
+  for (const InstallFile& file : files) {
+    failed.emplace_back(file.path, std::unexpected(hashed.error().os_error));
+  }
+  std::sort(failed.begin(), failed.end(),
+            [](const NamedDigest& a, const NamedDigest& b) { return a.first < b.first; });
+  return failed;
 }
 
 }  // namespace zenk::update

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vault/src/update/integrity/integrity_walk.h"
+#include "vault/src/update/integrity/resource_shortage.h"
 
 namespace zenk::update {
 
@@ -38,13 +39,19 @@ inline constexpr unsigned kWorkersWithoutProcessorCount = 4;
 // One result of hash_listed_files: a name and its digest or OS error code.
 using NamedDigest = std::pair<std::string, std::expected<std::string, int>>;
 
+// The results of hashing a list of files, or the shortage that stopped it.
+using HashOutcome = std::expected<std::vector<NamedDigest>, ResourceShortage>;
+
 // hash_listed_files hashes root joined with each file's path (relative, "/"
 // separators) on exactly `worker_count` threads (hash_worker_count() when 0)
 // fed from one mutex-guarded queue, largest given size first (equal sizes
 // keep the order of `files`). Returns one pair per file, sorted by path
-// (bytes). A worker thread that
-// cannot be started leaves its share to the others, or to the calling thread
-// when none started, so the result is always complete.
+// (bytes). A worker thread that cannot be started leaves its share to the
+// others, or to the calling thread when none started, so the result is
+// always complete. When memory or open files run out (shortage_of), every
+// file carries that shortage's OS error code: for tools, to which any
+// failure is a failure; the integrity check uses HashWorkers, which tells a
+// shortage apart. May throw std::bad_alloc.
 [[nodiscard]] std::vector<NamedDigest> hash_listed_files(const std::string& root,
                                                          std::span<const InstallFile> files,
                                                          unsigned worker_count = 0);
@@ -52,10 +59,14 @@ using NamedDigest = std::pair<std::string, std::expected<std::string, int>>;
 // HashWorkers is hash_listed_files in two steps, so that its threads start
 // while the caller still reads the manifest and walks the folder: starting
 // threads is a large part of checking a small installation. The
-// constructor starts exactly `worker_count` threads (hash_worker_count()
-// when 0), which wait; hash(), called at most once, gives them the files and
-// returns what hash_listed_files returns. Without a call to hash(), the
-// destructor ends the threads with nothing hashed.
+// constructor starts up to `worker_count` threads (hash_worker_count()
+// when 0), which wait; it throws std::bad_alloc only when it cannot hold
+// them at all. hash(), called at most once, gives them the files and
+// returns one pair per file as hash_listed_files does, except that a
+// shortage (an allocation that failed, or an OS error that shortage_of
+// names, met on any file) is the whole result: such an error says nothing
+// about the file. Without a call to hash(), the destructor ends the threads
+// with nothing hashed.
 class HashWorkers {
  public:
   explicit HashWorkers(std::string root, unsigned worker_count = 0);
@@ -63,7 +74,7 @@ class HashWorkers {
   HashWorkers(const HashWorkers&) = delete;
   HashWorkers& operator=(const HashWorkers&) = delete;
 
-  [[nodiscard]] std::vector<NamedDigest> hash(std::span<const InstallFile> files);
+  [[nodiscard]] HashOutcome hash(std::span<const InstallFile> files) noexcept;
 
  private:
   struct Shared;

@@ -1,5 +1,7 @@
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "common/blake3/hasher.h"
 #include "common/codec/hex.h"
 #include "common/json/writer.h"
+#include "common/platform/file.h"
+#include "common/platform/os_error.h"
 #include "testing/support/temp_home.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
@@ -16,6 +20,7 @@
 #include "vault/src/update/integrity/integrity_check.h"
 #include "vault/src/update/integrity/integrity_hash.h"
 #include "vault/src/update/integrity/integrity_walk.h"
+#include "vault/src/update/trust/version.h"
 
 namespace zenk::update {
 namespace {
@@ -65,7 +70,12 @@ class IntegrityTest : public ::testing::Test {
     return R"({"kind":"files","hash":"blake3","version":")" + std::string(version) +
            R"(","files":)" + std::string(files) + "}";
   }
-  IntegrityReport verify() const { return verify_install(root_, owner_keys()); }
+  // The report, which these tests expect in every case (no shortage).
+  IntegrityReport verify() const {
+    auto outcome = verify_install(root_, owner_keys());
+    EXPECT_TRUE(outcome.has_value()) << outcome.error().display_text();
+    return outcome.value_or(IntegrityReport{"(a shortage)"});
+  }
 
   ::zenk::testing::TempFolder temp_{"zenk-integrity-test"};
   std::string root_;
@@ -299,6 +309,48 @@ TEST_F(IntegrityTest, InstalledVersionNeverBelowBuiltIn) {
     put_manifest(c.payload);
     EXPECT_EQ(installed_version(root_), c.version) << c.payload;
   }
+}
+
+// The build setting reaches the code, as a version the version rule reads.
+TEST(BuiltInVersion, IsTheBuildSetting) {
+  EXPECT_EQ(built_in_version(), ZENK_CONFIGURED_BUILT_IN_VERSION);
+  EXPECT_TRUE(parse_version(built_in_version()).has_value());
+}
+
+// Running out of a resource is the process's fault, never the file's.
+TEST(ResourceShortage, OnlyResourceErrorsAreShortages) {
+  const struct {
+    int os_error;
+    std::optional<ShortageKind> kind;
+  } cases[] = {
+#if defined(_WIN32)
+      {8, ShortageKind::kMemory},              // ERROR_NOT_ENOUGH_MEMORY
+      {14, ShortageKind::kMemory},             // ERROR_OUTOFMEMORY
+      {4, ShortageKind::kOpenFiles},           // ERROR_TOO_MANY_OPEN_FILES
+      {1450, ShortageKind::kSystemResources},  // ERROR_NO_SYSTEM_RESOURCES
+      {2, std::nullopt},                       // ERROR_FILE_NOT_FOUND
+      {5, std::nullopt},                       // ERROR_ACCESS_DENIED
+      {32, std::nullopt},                      // ERROR_SHARING_VIOLATION: locked stays missing
+      {33, std::nullopt},                      // ERROR_LOCK_VIOLATION
+#else
+      {ENOMEM, ShortageKind::kMemory},
+      {ENFILE, ShortageKind::kOpenFiles},
+      {EMFILE, ShortageKind::kOpenFiles},
+      {ENOENT, std::nullopt},
+      {EACCES, std::nullopt},             {EISDIR, std::nullopt},
+#endif
+      {platform::kNotARegularFile, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto shortage = shortage_of(c.os_error);
+    EXPECT_EQ(shortage.has_value(), c.kind.has_value()) << c.os_error;
+    if (shortage && c.kind) {
+      EXPECT_EQ(shortage->kind, *c.kind) << c.os_error;
+    }
+  }
+  EXPECT_EQ(memory_shortage().display_text(), "out of memory");
+  const int open_files = cases[2].os_error;
+  EXPECT_EQ(shortage_of(open_files)->display_text(), platform::os_error_text(open_files));
 }
 
 TEST(IntegrityText, ShowsFixedMessageAndFiveLines) {
