@@ -65,12 +65,14 @@ std::optional<TempFileName> parse_temp_file_name(std::string_view name) noexcept
   if (!pid || *pid == 0 || *pid > UINT32_MAX) return std::nullopt;
   // The counter: required after ".new-", optional after ".part-" (which
   // earlier builds wrote as TARGET.part-PID alone).
+  std::optional<std::uint64_t> number;
   if (!rest.empty() || kind == TempFileKind::kReplacement) {
     if (!rest.starts_with('-')) return std::nullopt;
     rest.remove_prefix(1);
-    if (!take_number(rest, 20) || !rest.empty()) return std::nullopt;
+    number = take_number(rest, 20);
+    if (!number || !rest.empty()) return std::nullopt;
   }
-  return TempFileName{name.substr(0, at), kind, static_cast<std::uint32_t>(*pid)};
+  return TempFileName{name.substr(0, at), kind, static_cast<std::uint32_t>(*pid), number};
 }
 
 void remove_stale_temp_files(const std::string& target_path, TempFileKind kind) noexcept {
@@ -86,7 +88,9 @@ void remove_stale_temp_files(const std::string& target_path, TempFileKind kind) 
       if (entry.kind != EntryKind::kOther) continue;
       const auto parsed = parse_temp_file_name(entry.name);
       if (!parsed || parsed->kind != kind || parsed->target != target) continue;
-      if (process_runs(parsed->process_id)) continue;
+      // Only numbered names can be a write of this process in progress.
+      const bool earlier_life = !parsed->number && parsed->process_id == current_process_id();
+      if (!earlier_life && process_runs(parsed->process_id)) continue;
       const std::string path = join_path(folder, entry.name);
       // A name swapped for a link or folder after this check is harmless:
       // deleting a link removes the link alone, and a folder is never

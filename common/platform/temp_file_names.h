@@ -22,6 +22,8 @@ struct TempFileName {
   std::string_view target;  // the name of the file that the write replaces
   TempFileKind kind = TempFileKind::kReplacement;
   std::uint32_t process_id = 0;  // of the writer
+  // N; none in the earlier copy form, which no writer of this build makes.
+  std::optional<std::uint64_t> number;
 };
 
 // parse_temp_file_name tells whether `name` (one path component) is a name
@@ -38,7 +40,9 @@ struct TempFileName {
 // files of the current user (never a folder or a link), and only when
 // process_runs() says their writer's process no longer runs (the calling
 // process counts as running, so a write in progress on another thread is
-// never touched). Every failure is ignored: the clean-up is a courtesy, the
+// never touched; a name in the earlier copy form, which no write of this
+// process makes, is stale also under the calling process's id, which it
+// then had in an earlier life). Every failure is ignored: the clean-up is a courtesy, the
 // write that calls it does not depend on it. write_whole_file and copy_file
 // call it themselves before they write.
 void remove_stale_temp_files(const std::string& target_path, TempFileKind kind) noexcept;

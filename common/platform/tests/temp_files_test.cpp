@@ -29,6 +29,7 @@ struct NameCase {
   const char* target;  // when it matches
   TempFileKind kind;
   std::uint32_t process_id;
+  std::optional<std::uint64_t> number = std::nullopt;
 };
 
 constexpr TempFileKind kNew = TempFileKind::kReplacement;
@@ -36,14 +37,15 @@ constexpr TempFileKind kPart = TempFileKind::kCopy;
 
 constexpr NameCase kNameCases[] = {
     // What the writes make.
-    {"zenk-integrity.json.new-1234-0", true, "zenk-integrity.json", kNew, 1234},
-    {"zenk-browser.part-77-3", true, "zenk-browser", kPart, 77},
+    {"zenk-integrity.json.new-1234-0", true, "zenk-integrity.json", kNew, 1234, 0},
+    {"zenk-browser.part-77-3", true, "zenk-browser", kPart, 77, 3},
     // What copy_file of earlier builds made.
     {"omni.ja.part-4321", true, "omni.ja", kPart, 4321},
-    {"a.part-4294967295-18446744073709551615", true, "a", kPart, 4294967295u},
+    {"a.part-4294967295-18446744073709551615", true, "a", kPart, 4294967295u,
+     18446744073709551615u},
     // A target that itself looks like a temp name: the last marker counts.
-    {"a.new-1-2.part-3-4", true, "a.new-1-2", kPart, 3},
-    {"x.part-5.new-6-7", true, "x.part-5", kNew, 6},
+    {"a.new-1-2.part-3-4", true, "a.new-1-2", kPart, 3, 4},
+    {"x.part-5.new-6-7", true, "x.part-5", kNew, 6, 7},
     // Near misses.
     {"a.new-12", false, "", kNew, 0},               // ".new-" always has a counter
     {"a.new-0-1", false, "", kNew, 0},              // no process has id 0
@@ -72,6 +74,7 @@ TEST(TempFileName, TellsTheWritesOwnNamesFromOthers) {
     EXPECT_EQ(parsed->target, c.target);
     EXPECT_EQ(parsed->kind, c.kind);
     EXPECT_EQ(parsed->process_id, c.process_id);
+    EXPECT_EQ(parsed->number, c.number);
   }
 }
 
@@ -87,16 +90,17 @@ std::vector<std::string> names_in(const fs::path& folder) {
 // One atomic write of "t.bin" in a folder, and the marker of its temp names.
 struct Write {
   const char* what;
+  TempFileKind kind;
   const char* marker;
   std::function<bool(const testing::TempFolder& folder, const std::string& target)> run;
 };
 
 const Write kWrites[] = {
-    {"write_whole_file", ".new-",
+    {"write_whole_file", TempFileKind::kReplacement, ".new-",
      [](const testing::TempFolder&, const std::string& target) {
        return write_whole_file(target, "new contents").has_value();
      }},
-    {"copy_file", ".part-",
+    {"copy_file", TempFileKind::kCopy, ".part-",
      [](const testing::TempFolder& folder, const std::string& target) {
        const std::string source = folder.write("source/s.bin", "new contents");
        return copy_file(source, target).has_value();
@@ -148,7 +152,13 @@ TEST_P(TempFilesTest, RemovesOnlyItsOwnTempFilesOfEndedProcesses) {
   const std::string self = std::to_string(current_process_id());
   const std::string other = std::to_string(running_->id());
   // Left by killed writes of the same target: removed.
-  const std::vector<std::string> removed = {own(dead_, "-3"), own(dead_, "-18446744073709551615")};
+  std::vector<std::string> removed = {own(dead_, "-3"), own(dead_, "-18446744073709551615")};
+  if (GetParam().kind == TempFileKind::kCopy) {
+    // The earlier copy form, which no write here makes: stale whoever had
+    // the id, this process too.
+    removed.push_back(own(dead_, ""));
+    removed.push_back(own(self, ""));
+  }
   // Everything else stays.
   std::vector<std::string> kept = {
       own(self, "-999999"),                    // this process: a write in progress
