@@ -91,7 +91,7 @@ PendingOutcome read_pending(const std::string& install_dir, bool repair) {
 
   const auto refuse = [&](const update::UpdateError& error) -> PendingOutcome {
     if (error.kind == update::UpdateErrorKind::kVersion) {
-      delete_pending(*folder);
+      withdraw_pending(*folder);
       return NothingPending{};
     }
     return PendingRefused{error.display_text()};
