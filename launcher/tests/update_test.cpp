@@ -201,11 +201,16 @@ TEST_F(UpdateTest, QuietOutcomes) {
 // Worker copies that killed workers left behind go at the next worker start;
 // a copy that runs, and files of another name, stay.
 TEST_F(UpdateTest, WorkerStartRemovesCopiesOfWorkersThatNoLongerRun) {
+  // A copy killed half way leaves its partial file; one whose writer runs
+  // (this test) stays.
   const std::vector<std::string> stale = {program_name("zenk-updater-4000000001"),
-                                          program_name("zenk-updater-7")};
+                                          program_name("zenk-updater-7"),
+                                          program_name("zenk-updater-7") + ".part-4000000001-0"};
   const std::vector<std::string> kept = {
       program_name("zenk-updater-12a"), program_name("zenk-updater-"),
-      program_name("zenk-updater-12345678901"), "zenk-updater-9.txt", "zenk-updater-8.log"};
+      program_name("zenk-updater-12345678901"), "zenk-updater-9.txt", "zenk-updater-8.log",
+      program_name("zenk-updater-8") + ".part-" + std::to_string(platform::current_process_id()) +
+          "-0"};
   for (const auto& name : stale) write_text(temp() + "/" + name, "left behind");
   for (const auto& name : kept) write_text(temp() + "/" + name, "not a worker copy");
   // A copy that is running.

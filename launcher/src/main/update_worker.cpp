@@ -16,6 +16,7 @@
 #include "common/platform/os_error.h"
 #include "common/platform/path.h"
 #include "common/platform/process.h"
+#include "common/platform/temp_file_names.h"
 #include "common/platform/temp_folder.h"
 #include "common/platform/whole_file.h"
 #include "launcher/src/main/install_check.h"
@@ -78,7 +79,16 @@ void remove_stale_worker_copies(const std::string& temp_folder) {
     in_use.emplace_back(lower_case(std::string(file_name_of(process.path))));
   }
   for (const auto& entry : *entries) {
-    if (entry.kind != platform::EntryKind::kOther || !is_worker_copy_name(entry.name)) continue;
+    if (entry.kind != platform::EntryKind::kOther) continue;
+    // A copy cut short by a kill leaves its partial file beside the name.
+    if (const auto partial = platform::parse_temp_file_name(entry.name);
+        partial && partial->kind == platform::TempFileKind::kCopy &&
+        is_worker_copy_name(partial->target)) {
+      platform::remove_stale_temp_files(
+          platform::join_path(temp_folder, std::string(partial->target)), partial->kind);
+      continue;
+    }
+    if (!is_worker_copy_name(entry.name)) continue;
     if (std::find(in_use.begin(), in_use.end(), lower_case(entry.name)) != in_use.end()) continue;
     const std::string path = platform::join_path(temp_folder, entry.name);
     if (platform::is_own_regular_file(path)) (void)platform::delete_file(path);

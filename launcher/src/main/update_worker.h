@@ -65,7 +65,8 @@ int attempt_update(const PendingUpdate& update, const std::string& install_dir,
 // down): entries named exactly "zenk-updater-" plus 1 to 10 decimal digits
 // plus the platform's program suffix, that are regular files of the current
 // user, and that no running process has as its executable (compared by file
-// name, so a copy in use is never touched). Failures are ignored.
+// name, so a copy in use is never touched), and the partial files of such
+// copies whose writer no longer runs. Failures are ignored.
 void remove_stale_worker_copies(const std::string& temp_folder);
 
 // run_installer runs `installer` silently with Inno Setup's switches,
