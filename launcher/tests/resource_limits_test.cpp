@@ -47,6 +47,10 @@ class ResourceLimitTest : public LauncherTest {
   }
 };
 
+// The sanitizer builds' launcher is linked with shared libraries, which the
+// loader cannot open with no descriptor left, and their runtime needs
+// descriptors of its own: both would fail before the launcher's code runs.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(ResourceLimitTest, FewOpenFiles) {
   const std::vector<std::string> texts = {os_error(EMFILE), os_error(ENFILE), "out of memory"};
   for (int files = 3; files <= 12; ++files) {
@@ -57,7 +61,6 @@ TEST_F(ResourceLimitTest, FewOpenFiles) {
   EXPECT_EQ(verify_under("-n 64").exit_code, 0u);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Below some limit the system cannot even load the program: the shell's
 // exec fails (exit 127), or fails past its point of no return and the
 // kernel ends the process with SIGSEGV. From the smallest limit at which the
