@@ -69,10 +69,17 @@ void CrashSweepTest::prepare(const Scenario& scenario) {
 
 Observation CrashSweepTest::observe() const {
   Observation seen;
-  seen.version = update::installed_version(install());
+  // A shortage of memory or handles here is the test machine's, not a
+  // state of the installation: it shows in the label and fails the point.
+  const auto version = update::installed_version(install());
+  seen.version = version ? *version : "(" + version.error().display_text() + ")";
   const auto report = update::verify_install(install(), update::owner_keys());
-  seen.intact = report.empty();
-  if (!report.empty()) seen.problem = report.front();
+  seen.intact = report && report->empty();
+  if (!report) {
+    seen.problem = report.error().display_text();
+  } else if (!report->empty()) {
+    seen.problem = report->front();
+  }
   seen.pending = fs::exists(update_folder() + "/pending.json");
   seen.attempts = number_after(read_text(update_folder() + "/attempts.json"), "\"attempts\":");
   return seen;
