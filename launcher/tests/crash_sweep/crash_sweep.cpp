@@ -99,6 +99,11 @@ std::uint64_t CrashSweepTest::installer_runs() const {
 void CrashSweepTest::SetUp() {
   LauncherTest::SetUp();
   ASSERT_TRUE(adopt_orphans());
+  // The leak checker of a sanitizer build cannot work in a traced process
+  // and makes it exit with 1 (the fake installer's "failure"); the options
+  // that come later win.
+  const std::string asan = platform::get_env("ASAN_OPTIONS").value_or("");
+  env_.set("ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "detect_leaks=0");
 }
 
 void CrashSweepTest::kill_leftovers() {
