@@ -72,3 +72,21 @@ function(zenk_test_answers_message_boxes target)
     add_dependencies(${target} message_box_observer)
   endif()
 endfunction()
+
+# zenk_test_program(TARGET SOURCES... [LIBS ...] [OUTPUT_NAME NAME]): a
+# program that tests start (a stand-in for the engine or the installer, a
+# probe, a caller), built into the test programs' folder ZENK_TESTING_BIN_DIR
+# and never beside the product. On Windows it is built for the wide API.
+function(zenk_test_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME" "SOURCES;LIBS")
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS})
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE NOMINMAX)
+  endif()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZENK_TESTING_BIN_DIR})
+  if(arg_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
+  endif()
+  zenk_target_warnings(${target})
+endfunction()

@@ -16,6 +16,7 @@
 #include "common/platform/file_operations.h"
 #include "common/platform/process.h"
 #include "common/platform/whole_file.h"
+#include "testing/support/folder_names.h"
 #include "testing/support/temp_home.h"
 
 namespace zenk::platform {
@@ -78,14 +79,7 @@ TEST(TempFileName, TellsTheWritesOwnNamesFromOthers) {
   }
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using ::zenk::testing::names_in;
 
 // One atomic write of "t.bin" in a folder, and the marker of its temp names.
 struct Write {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/support/folder_names.h"
 #include "testing/support/temp_home.h"
 
 #if !defined(_WIN32)
@@ -26,14 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using ::zenk::testing::names_in;
 
 std::string contents(const std::string& path) { return read_whole_file(path).value_or("<none>"); }
 
