@@ -355,12 +355,13 @@ TEST_F(UpdateTest, DamageTheReleaseCannotMendEndsInTheRefusal) {
 
 #if !defined(_WIN32)
 // A refusal that cannot be recorded (a file-size limit of 0 stands in for a
-// full disk) leaves no earlier success behind for the browser side to read.
+// full disk; the worker itself turns the limit's signal into an error)
+// leaves no earlier success behind for the browser side to read.
 TEST_F(UpdateTest, OutcomeThatCannotBeWrittenLeavesNoEarlierOne) {
   write_text(pending(), "not JSON");
   write_text(update_folder() + "/result.json", R"({"at":1,"error":"","ok":true})");
   const std::string worker = place_program(ZENK_TEST_LAUNCHER, "zenk-updater-full", temp());
-  const RunResult r = run({"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", worker,
+  const RunResult r = run({"-c", "ulimit -f 0; exec \"$0\" \"$@\"", worker,
                            "--zenk-apply-update-run", install(), "0"},
                           "/bin/sh");
   EXPECT_EQ(r.exit_code, 1);

@@ -6,7 +6,6 @@
 // never overwritten); they never appear on the command line or in any
 // output. Results go to standard output; errors go to standard error as
 // one "zenk-sign: " line, with exit status 1 (2 for a wrong command line).
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -22,6 +21,7 @@
 #include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "common/platform/command_line.h"
+#include "common/platform/file_size_limit.h"
 #include "common/platform/standard_streams.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
@@ -309,11 +309,7 @@ int run(int argc, char** argv) {
 }  // namespace zenk::sign
 
 int main(int argc, char** argv) {
-#if defined(SIGXFSZ)
-  // A file size limit must fail the write (EFBIG, reported, its temp file
-  // removed) rather than kill the tool part way and leave the temp file.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  zenk::platform::fail_writes_past_size_limit();
   try {
     // On Windows the arguments come from the UTF-16 command line.
     zenk::platform::Utf8Argv arguments(argc, argv);

@@ -7,6 +7,7 @@
 #include "common/crypto/fatal_error.h"
 #include "common/crypto/init.h"
 #include "common/platform/command_line.h"
+#include "common/platform/file_size_limit.h"
 #include "common/platform/heap_arenas.h"
 #include "launcher/src/main/install_check.h"
 #include "launcher/src/main/launcher_names.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == zenk::launcher::kVerifyInstallMode) {
     zenk::launcher::tell_shortages_by(zenk::launcher::ShortageNotice::kStandardError);
   }
+  // The worker's files (result.json, attempts.json) are written atomically:
+  // a size limit must fail the write, not kill the program half way.
+  zenk::platform::fail_writes_past_size_limit();
   set_up_crypto();
   // The hashing workers allocate a few names and digests each.
   zenk::platform::use_one_heap_arena();
