@@ -42,7 +42,7 @@
 #include "common/platform/process.h"
 #include "common/platform/processors.h"
 #include "common/platform/temp_folder.h"
-#include "vault/src/update/integrity/integrity_hash.h"
+#include "update/integrity/integrity_hash.h"
 
 namespace {
 

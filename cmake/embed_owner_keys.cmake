@@ -41,7 +41,7 @@ if(TEST_KEY_FILE)
   string(APPEND unit " and ${TEST_KEY_FILE}")
 endif()
 string(APPEND unit "; do not edit.
-#include \"vault/src/update/trust/embedded_owner_keys.h\"
+#include \"update/trust/embedded_owner_keys.h\"
 
 namespace zenk::update::embedded {
 namespace {

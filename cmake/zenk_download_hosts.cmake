@@ -1,9 +1,9 @@
 # zenk_download_hosts_library(NAME DOMAIN <host> [HOSTS <host>...])
 #
 # Makes NAME, an object library of one generated translation unit that
-# defines download_hosts() (vault/src/update/operations/download_url.h): DOMAIN and
+# defines download_hosts() (vault/src/update/download_url.h): DOMAIN and
 # every subdomain of it, plus the exact HOSTS. Like the key libraries, every
-# program that links zenk_update_ops links exactly one of these: two fail
+# program that links zenk_vault_update links exactly one of these: two fail
 # to link, none leaves download_hosts() unresolved.
 #
 # Names are lower-cased here (the check compares lower-cased hosts) and must
@@ -36,7 +36,7 @@ function(zenk_download_hosts_library name)
   endforeach()
 
   set(unit "${CMAKE_CURRENT_BINARY_DIR}/${name}_settings.cpp")
-  configure_file("${PROJECT_SOURCE_DIR}/vault/src/update/operations/cmake/download_hosts.cpp.in" "${unit}" @ONLY)
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/download_hosts.cpp.in" "${unit}" @ONLY)
   add_library(${name} OBJECT "${unit}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   zenk_target_warnings(${name})

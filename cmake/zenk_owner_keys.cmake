@@ -2,11 +2,11 @@
 #
 # Makes NAME, an object library of one generated translation unit that embeds
 # the bytes of the owner key file KEYS_FILE (and, when given, the Base64 test
-# public key in TEST_KEY_FILE) for owner_keys() in zenk_update. This unit is
+# public key in TEST_KEY_FILE) for owner_keys() in zenk_trust. This unit is
 # the only thing that differs between a product build and a test build.
 #
-# zenk_update never links a key library itself. Every program or shared
-# library that links zenk_update links exactly one key library as well:
+# zenk_trust never links a key library itself. Every program or shared
+# library that links zenk_trust links exactly one key library as well:
 # zenk_owner_keys (the build settings ZENK_OWNER_KEYS / ZENK_TEST_KEY; the
 # product) or zenk_owner_keys_testing (testing/keys; tests and test-flavour
 # programs). Two key libraries in one program fail to link (the embedded

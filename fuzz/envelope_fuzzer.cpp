@@ -11,7 +11,7 @@
 
 #include "fuzz/check.h"
 #include "tools/zenk-sign/key_file.h"
-#include "vault/src/update/trust/envelope.h"
+#include "update/trust/envelope.h"
 
 namespace {
 

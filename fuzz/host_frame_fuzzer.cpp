@@ -6,11 +6,11 @@
 #include <cstring>
 #include <span>
 
-#include "browser/app/hostbridge/src/main/framing.h"
-#include "browser/app/hostbridge/src/main/request.h"
 #include "common/codec/utf8.h"
 #include "fuzz/check.h"
 #include "fuzz/scratch_file.h"
+#include "hostbridge/src/main/framing.h"
+#include "hostbridge/src/main/request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zenk::fuzz::feed_standard_input(std::span(data, size));

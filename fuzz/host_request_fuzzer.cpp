@@ -4,8 +4,8 @@
 #include <string_view>
 #include <variant>
 
-#include "browser/app/hostbridge/src/main/request.h"
 #include "fuzz/check.h"
+#include "hostbridge/src/main/request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);

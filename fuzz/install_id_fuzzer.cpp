@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <span>
 
-#include "browser/app/hostbridge/src/commands/commands.h"
-#include "browser/app/hostbridge/src/main/framing.h"
 #include "fuzz/check.h"
 #include "fuzz/scratch_file.h"
+#include "hostbridge/src/commands/commands.h"
+#include "hostbridge/src/main/framing.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/ffi/call_frame.h"
 #include "vault/src/totp/totp.h"
-#include "vault/src/update/operations/sealed_state.h"
-#include "vault/src/update/operations/update_state.h"
+#include "vault/src/update/sealed_state.h"
+#include "vault/src/update/update_state.h"
 #include "vault/src/vault/records.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "testing/support/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
-#include "vault/src/update/integrity/integrity_check.h"
-#include "vault/src/update/integrity/integrity_walk.h"
-#include "vault/src/update/trust/version.h"
+#include "update/integrity/integrity_check.h"
+#include "update/integrity/integrity_walk.h"
+#include "update/trust/version.h"
 
 namespace {
 

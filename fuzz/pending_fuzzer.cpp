@@ -16,7 +16,7 @@
 #include "fuzz/pending_folder.h"
 #include "fuzz/scratch_file.h"
 #include "launcher/src/main/pending_update.h"
-#include "vault/src/update/trust/version.h"
+#include "update/trust/version.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "testing/support/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
-#include "vault/src/update/operations/download_url.h"
-#include "vault/src/update/operations/release.h"
-#include "vault/src/update/operations/update_state.h"
+#include "vault/src/update/download_url.h"
+#include "vault/src/update/release.h"
+#include "vault/src/update/update_state.h"
 
 namespace {
 

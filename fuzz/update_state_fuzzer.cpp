@@ -11,8 +11,8 @@
 #include "common/json/reader.h"
 #include "fuzz/check.h"
 #include "fuzz/fixtures.h"
-#include "vault/src/update/operations/sealed_state.h"
-#include "vault/src/update/operations/update_state.h"
+#include "vault/src/update/sealed_state.h"
+#include "vault/src/update/update_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const zenk::testing::FakeDeviceKeyProvider provider;

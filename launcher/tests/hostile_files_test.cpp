@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/tests/launcher_fixture.h"
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>

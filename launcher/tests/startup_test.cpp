@@ -8,7 +8,7 @@
 #include "common/platform/env.h"
 #include "common/platform/process.h"
 #include "launcher/tests/launcher_fixture.h"
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 namespace zenk::launcher::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/json/writer.h"
 #include "common/platform/process.h"
 #include "launcher/tests/launcher_fixture.h"
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 namespace zenk::launcher::testing {
 namespace {

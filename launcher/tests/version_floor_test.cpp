@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "launcher/tests/launcher_fixture.h"
-#include "vault/src/update/integrity/integrity_check.h"
-#include "vault/src/update/trust/version.h"
+#include "update/integrity/integrity_check.h"
+#include "update/trust/version.h"
 
 namespace zenk::launcher::testing {
 namespace {

@@ -19,11 +19,11 @@
 #include "testing/support/json_replies.h"
 #include "testing/support/temp_home.h"
 #include "testing/support/test_keys.h"
-#include "vault/src/update/operations/update_state.h"
+#include "vault/src/update/update_state.h"
 
 namespace zenk::update::testing {
 
-// The hosts of the test flavour (vault/src/update/operations/CMakeLists.txt).
+// The hosts of the test flavour (vault/src/update/CMakeLists.txt).
 inline constexpr std::string_view kTestDomain = "downloads.zenk.test";
 inline constexpr char kGoodUrl[] = "https://downloads.zenk.test/zenk-2.0.0.exe";
 inline constexpr char kGoodSha256[] =

@@ -9,7 +9,7 @@
 
 #include "common/crypto/ed25519_sign.h"
 #include "common/json/value.h"
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/trust/owner_keys.h"
 
 namespace zenk::update::testing {
 

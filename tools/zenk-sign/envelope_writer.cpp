@@ -2,7 +2,7 @@
 
 #include "common/codec/base64.h"
 #include "common/json/writer.h"
-#include "vault/src/update/trust/signed_message.h"
+#include "update/trust/signed_message.h"
 
 namespace zenk::sign {
 

@@ -1,5 +1,5 @@
 // Making signed envelopes ("zenk-signed-1") and key updates: the owner's
-// side of the checks in vault/src/update/trust/envelope.h. The product never signs;
+// side of the checks in update/trust/envelope.h. The product never signs;
 // only the signing tool and tests link this.
 #ifndef ZENK_TOOLS_ZENK_SIGN_ENVELOPE_WRITER_H_
 #define ZENK_TOOLS_ZENK_SIGN_ENVELOPE_WRITER_H_
@@ -12,7 +12,7 @@
 
 #include "common/crypto/ed25519_sign.h"
 #include "common/json/value.h"
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/trust/owner_keys.h"
 
 namespace zenk::sign {
 

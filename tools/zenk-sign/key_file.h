@@ -13,7 +13,7 @@
 
 #include "common/crypto/ed25519_sign.h"
 #include "common/platform/wipe.h"
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/trust/owner_keys.h"
 
 namespace zenk::sign {
 

@@ -27,7 +27,7 @@
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
 #include "tools/zenk-sign/read_file.h"
-#include "vault/src/update/trust/signed_message.h"
+#include "update/trust/signed_message.h"
 
 namespace zenk::sign {
 namespace {

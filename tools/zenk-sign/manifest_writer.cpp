@@ -11,10 +11,10 @@
 #include "common/platform/temp_file_names.h"
 #include "common/platform/whole_file.h"
 #include "tools/zenk-sign/envelope_writer.h"
-#include "vault/src/update/integrity/integrity_check.h"
-#include "vault/src/update/integrity/integrity_hash.h"
-#include "vault/src/update/integrity/integrity_walk.h"
-#include "vault/src/update/trust/version.h"
+#include "update/integrity/integrity_check.h"
+#include "update/integrity/integrity_hash.h"
+#include "update/integrity/integrity_walk.h"
+#include "update/trust/version.h"
 
 namespace zenk::sign {
 

@@ -1,5 +1,5 @@
 // Making the signed integrity manifest ("zenk-integrity.json") of an
-// installation folder: the owner's side of vault/src/update/integrity/integrity_check.h.
+// installation folder: the owner's side of update/integrity/integrity_check.h.
 #ifndef ZENK_TOOLS_ZENK_SIGN_MANIFEST_WRITER_H_
 #define ZENK_TOOLS_ZENK_SIGN_MANIFEST_WRITER_H_
 

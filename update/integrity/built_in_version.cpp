@@ -1,4 +1,4 @@
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 #ifndef ZENK_BUILT_IN_VERSION
 #error "ZENK_BUILT_IN_VERSION must name the version the launcher is built as (a build setting)"

@@ -1,4 +1,4 @@
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 #include <algorithm>
 #include <optional>
@@ -10,10 +10,10 @@
 #include "common/platform/os_error.h"
 #include "common/platform/path.h"
 #include "common/platform/whole_file.h"
-#include "vault/src/update/integrity/integrity_hash.h"
-#include "vault/src/update/integrity/integrity_walk.h"
-#include "vault/src/update/trust/envelope.h"
-#include "vault/src/update/trust/version.h"
+#include "update/integrity/integrity_hash.h"
+#include "update/integrity/integrity_walk.h"
+#include "update/trust/envelope.h"
+#include "update/trust/version.h"
 
 namespace zenk::update {
 namespace {

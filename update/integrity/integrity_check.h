@@ -7,8 +7,8 @@
 //  "files": {"engine/zenk.exe": "<64 lower-case hex digits>", ...}}:
 // one member per shipped file, named by its path below the installation
 // folder with "/" separators, valued with the BLAKE3 digest of its bytes.
-#ifndef ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_
-#define ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_
+#ifndef ZENK_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_
+#define ZENK_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_
 
 #include <cstddef>
 #include <expected>
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/src/update/integrity/resource_shortage.h"
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/integrity/resource_shortage.h"
+#include "update/trust/owner_keys.h"
 
 namespace zenk::update {
 
@@ -98,4 +98,4 @@ std::string_view download_page() noexcept;
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_
+#endif  // ZENK_UPDATE_INTEGRITY_INTEGRITY_CHECK_H_

@@ -1,4 +1,4 @@
-#include "vault/src/update/integrity/integrity_hash.h"
+#include "update/integrity/integrity_hash.h"
 
 #include <algorithm>
 #include <array>

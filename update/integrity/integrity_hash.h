@@ -1,6 +1,6 @@
 // Hashing an installation's files with BLAKE3, in parallel.
-#ifndef ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_HASH_H_
-#define ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_HASH_H_
+#ifndef ZENK_UPDATE_INTEGRITY_INTEGRITY_HASH_H_
+#define ZENK_UPDATE_INTEGRITY_INTEGRITY_HASH_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "vault/src/update/integrity/integrity_walk.h"
-#include "vault/src/update/integrity/resource_shortage.h"
+#include "update/integrity/integrity_walk.h"
+#include "update/integrity/resource_shortage.h"
 
 namespace zenk::update {
 
@@ -88,4 +88,4 @@ unsigned hash_worker_count() noexcept;
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_HASH_H_
+#endif  // ZENK_UPDATE_INTEGRITY_INTEGRITY_HASH_H_

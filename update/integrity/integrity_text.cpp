@@ -1,4 +1,4 @@
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 #ifndef ZENK_DOWNLOAD_PAGE
 #error "ZENK_DOWNLOAD_PAGE must name the product's download page (a build setting)"

@@ -1,4 +1,4 @@
-#include "vault/src/update/integrity/integrity_walk.h"
+#include "update/integrity/integrity_walk.h"
 
 #include <algorithm>
 #include <utility>

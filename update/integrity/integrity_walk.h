@@ -1,6 +1,6 @@
 // Walking an installation folder the way the integrity check sees it.
-#ifndef ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_WALK_H_
-#define ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_WALK_H_
+#ifndef ZENK_UPDATE_INTEGRITY_INTEGRITY_WALK_H_
+#define ZENK_UPDATE_INTEGRITY_INTEGRITY_WALK_H_
 
 #include <cstdint>
 #include <expected>
@@ -45,4 +45,4 @@ bool skipped_by_walk(std::string_view relative_path) noexcept;
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_INTEGRITY_INTEGRITY_WALK_H_
+#endif  // ZENK_UPDATE_INTEGRITY_INTEGRITY_WALK_H_

@@ -1,4 +1,4 @@
-#include "vault/src/update/integrity/resource_shortage.h"
+#include "update/integrity/resource_shortage.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 // What the process ran out of while checking an installation: a fault of the
 // moment, never of the installation, so it is never a report line.
-#ifndef ZENK_VAULT_SRC_UPDATE_INTEGRITY_RESOURCE_SHORTAGE_H_
-#define ZENK_VAULT_SRC_UPDATE_INTEGRITY_RESOURCE_SHORTAGE_H_
+#ifndef ZENK_UPDATE_INTEGRITY_RESOURCE_SHORTAGE_H_
+#define ZENK_UPDATE_INTEGRITY_RESOURCE_SHORTAGE_H_
 
 #include <cstdint>
 #include <optional>
@@ -45,4 +45,4 @@ std::optional<ResourceShortage> shortage_of(int os_error) noexcept;
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_INTEGRITY_RESOURCE_SHORTAGE_H_
+#endif  // ZENK_UPDATE_INTEGRITY_RESOURCE_SHORTAGE_H_

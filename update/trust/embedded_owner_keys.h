@@ -1,8 +1,8 @@
 // The owner key file and test key compiled into the program. Implemented only
 // by the translation unit that zenk_owner_keys_library() generates in CMake;
 // read through owner_keys() (owner_keys.h), never directly.
-#ifndef ZENK_VAULT_SRC_UPDATE_TRUST_EMBEDDED_OWNER_KEYS_H_
-#define ZENK_VAULT_SRC_UPDATE_TRUST_EMBEDDED_OWNER_KEYS_H_
+#ifndef ZENK_UPDATE_TRUST_EMBEDDED_OWNER_KEYS_H_
+#define ZENK_UPDATE_TRUST_EMBEDDED_OWNER_KEYS_H_
 
 #include <optional>
 #include <string_view>
@@ -17,4 +17,4 @@ std::optional<std::string_view> test_key() noexcept;
 
 }  // namespace zenk::update::embedded
 
-#endif  // ZENK_VAULT_SRC_UPDATE_TRUST_EMBEDDED_OWNER_KEYS_H_
+#endif  // ZENK_UPDATE_TRUST_EMBEDDED_OWNER_KEYS_H_

@@ -1,4 +1,4 @@
-#include "vault/src/update/trust/envelope.h"
+#include "update/trust/envelope.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "common/codec/white_space.h"
 #include "common/crypto/ed25519.h"
 #include "common/json/reader.h"
-#include "vault/src/update/trust/signed_message.h"
+#include "update/trust/signed_message.h"
 
 namespace zenk::update {
 namespace {

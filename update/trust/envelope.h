@@ -12,8 +12,8 @@
 // Every function here is pure (no shared state) and safe on any thread. A
 // check either succeeds completely or returns the first failure in its
 // documented order, so one input always gives one answer.
-#ifndef ZENK_VAULT_SRC_UPDATE_TRUST_ENVELOPE_H_
-#define ZENK_VAULT_SRC_UPDATE_TRUST_ENVELOPE_H_
+#ifndef ZENK_UPDATE_TRUST_ENVELOPE_H_
+#define ZENK_UPDATE_TRUST_ENVELOPE_H_
 
 #include <cstdint>
 #include <expected>
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "common/json/value.h"
-#include "vault/src/update/trust/owner_keys.h"
-#include "vault/src/update/trust/update_error.h"
+#include "update/trust/owner_keys.h"
+#include "update/trust/update_error.h"
 
 namespace zenk::update {
 
@@ -117,4 +117,4 @@ std::expected<VerifiedEnvelope, UpdateError> open_trusted(
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_TRUST_ENVELOPE_H_
+#endif  // ZENK_UPDATE_TRUST_ENVELOPE_H_

@@ -1,4 +1,4 @@
-#include "vault/src/update/trust/installer_file.h"
+#include "update/trust/installer_file.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 // Checking a downloaded installer against the length and SHA-256 digest that
 // its release announcement gives.
-#ifndef ZENK_VAULT_SRC_UPDATE_TRUST_INSTALLER_FILE_H_
-#define ZENK_VAULT_SRC_UPDATE_TRUST_INSTALLER_FILE_H_
+#ifndef ZENK_UPDATE_TRUST_INSTALLER_FILE_H_
+#define ZENK_UPDATE_TRUST_INSTALLER_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/src/update/trust/update_error.h"
+#include "update/trust/update_error.h"
 
 namespace zenk::update {
 
@@ -43,4 +43,4 @@ std::expected<void, UpdateError> check_installer_file(const std::string& path,
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_TRUST_INSTALLER_FILE_H_
+#endif  // ZENK_UPDATE_TRUST_INSTALLER_FILE_H_

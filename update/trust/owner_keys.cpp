@@ -1,4 +1,4 @@
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/trust/owner_keys.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "common/codec/white_space.h"
 #include "common/json/reader.h"
 #include "common/platform/invariant.h"
-#include "vault/src/update/trust/embedded_owner_keys.h"
+#include "update/trust/embedded_owner_keys.h"
 
 namespace zenk::update {
 namespace {

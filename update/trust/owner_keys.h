@@ -1,7 +1,7 @@
 // The owner key ring: the Ed25519 public keys that the programs trust,
 // compiled in from the owner key file when the product is built.
-#ifndef ZENK_VAULT_SRC_UPDATE_TRUST_OWNER_KEYS_H_
-#define ZENK_VAULT_SRC_UPDATE_TRUST_OWNER_KEYS_H_
+#ifndef ZENK_UPDATE_TRUST_OWNER_KEYS_H_
+#define ZENK_UPDATE_TRUST_OWNER_KEYS_H_
 
 #include <array>
 #include <cstddef>
@@ -54,9 +54,9 @@ std::optional<OwnerKeys> parse_owner_keys(std::string_view file_text,
 // The embedded bytes come from exactly one of the libraries that
 // zenk_owner_keys_library() makes in CMake (zenk_owner_keys for the
 // product, zenk_owner_keys_testing for tests); a program that links
-// zenk_update and calls owner_keys() must link one of them.
+// zenk_trust and calls owner_keys() must link one of them.
 OwnerKeys owner_keys();
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_TRUST_OWNER_KEYS_H_
+#endif  // ZENK_UPDATE_TRUST_OWNER_KEYS_H_

@@ -1,4 +1,4 @@
-#include "vault/src/update/trust/signed_message.h"
+#include "update/trust/signed_message.h"
 
 #include <algorithm>
 

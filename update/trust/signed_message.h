@@ -1,8 +1,8 @@
 // The signed envelope format "zenk-signed-1": the byte string its Ed25519
 // signature covers. Shared by the checks (envelope.h) and the owner's
 // signing tool, so both sides build the same bytes.
-#ifndef ZENK_VAULT_SRC_UPDATE_TRUST_SIGNED_MESSAGE_H_
-#define ZENK_VAULT_SRC_UPDATE_TRUST_SIGNED_MESSAGE_H_
+#ifndef ZENK_UPDATE_TRUST_SIGNED_MESSAGE_H_
+#define ZENK_UPDATE_TRUST_SIGNED_MESSAGE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -31,4 +31,4 @@ std::vector<std::uint8_t> signed_message(std::string_view signer,
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_TRUST_SIGNED_MESSAGE_H_
+#endif  // ZENK_UPDATE_TRUST_SIGNED_MESSAGE_H_

@@ -1,4 +1,4 @@
-#include "vault/src/update/trust/update_error.h"
+#include "update/trust/update_error.h"
 
 namespace zenk::update {
 

@@ -1,7 +1,7 @@
 // UpdateError: the failures of the update-trust module (envelope checks, the
 // update state and operations, the staged update and the integrity check).
-#ifndef ZENK_VAULT_SRC_UPDATE_TRUST_UPDATE_ERROR_H_
-#define ZENK_VAULT_SRC_UPDATE_TRUST_UPDATE_ERROR_H_
+#ifndef ZENK_UPDATE_TRUST_UPDATE_ERROR_H_
+#define ZENK_UPDATE_TRUST_UPDATE_ERROR_H_
 
 #include <cstdint>
 #include <string>
@@ -58,4 +58,4 @@ struct UpdateError {
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_TRUST_UPDATE_ERROR_H_
+#endif  // ZENK_UPDATE_TRUST_UPDATE_ERROR_H_

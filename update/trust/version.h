@@ -1,6 +1,6 @@
 // The version rule for release version texts ("major.minor.patch").
-#ifndef ZENK_VAULT_SRC_UPDATE_TRUST_VERSION_H_
-#define ZENK_VAULT_SRC_UPDATE_TRUST_VERSION_H_
+#ifndef ZENK_UPDATE_TRUST_VERSION_H_
+#define ZENK_UPDATE_TRUST_VERSION_H_
 
 #include <compare>
 #include <cstdint>
@@ -32,4 +32,4 @@ bool version_newer(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_TRUST_VERSION_H_
+#endif  // ZENK_UPDATE_TRUST_VERSION_H_

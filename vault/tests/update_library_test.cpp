@@ -24,7 +24,7 @@
 #include "common/platform/os_error.h"
 #include "testing/support/vault_library.h"
 #include "testing/support/watchdog.h"
-#include "vault/src/update/operations/sealed_state.h"
+#include "vault/src/update/sealed_state.h"
 #include "vault/tests/update_client.h"
 
 namespace zenk::update::testing {

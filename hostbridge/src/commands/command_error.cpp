@@ -1,4 +1,4 @@
-#include "browser/app/hostbridge/src/commands/command_error.h"
+#include "hostbridge/src/commands/command_error.h"
 
 namespace zenk::hostbridge {
 

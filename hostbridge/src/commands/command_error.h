@@ -1,7 +1,7 @@
 // Why a command could not be carried out (as opposed to a soft failure,
 // which is an ordinary reply with result code 1).
-#ifndef ZENK_BROWSER_APP_HOSTBRIDGE_SRC_COMMANDS_COMMAND_ERROR_H_
-#define ZENK_BROWSER_APP_HOSTBRIDGE_SRC_COMMANDS_COMMAND_ERROR_H_
+#ifndef ZENK_HOSTBRIDGE_SRC_COMMANDS_COMMAND_ERROR_H_
+#define ZENK_HOSTBRIDGE_SRC_COMMANDS_COMMAND_ERROR_H_
 
 #include <cstdint>
 #include <string_view>
@@ -30,4 +30,4 @@ struct CommandError {
 
 }  // namespace zenk::hostbridge
 
-#endif  // ZENK_BROWSER_APP_HOSTBRIDGE_SRC_COMMANDS_COMMAND_ERROR_H_
+#endif  // ZENK_HOSTBRIDGE_SRC_COMMANDS_COMMAND_ERROR_H_

@@ -1,15 +1,15 @@
 // The command handlers of the native-messaging host. Each returns the reply
 // to send when it finished normally (with result code 1 for a soft failure)
 // or the error that the caller reports as "Failed to process command: ".
-#ifndef ZENK_BROWSER_APP_HOSTBRIDGE_SRC_COMMANDS_COMMANDS_H_
-#define ZENK_BROWSER_APP_HOSTBRIDGE_SRC_COMMANDS_COMMANDS_H_
+#ifndef ZENK_HOSTBRIDGE_SRC_COMMANDS_COMMANDS_H_
+#define ZENK_HOSTBRIDGE_SRC_COMMANDS_COMMANDS_H_
 
 #include <cstdint>
 #include <expected>
 #include <string_view>
 
-#include "browser/app/hostbridge/src/commands/command_error.h"
-#include "browser/app/hostbridge/src/commands/reply.h"
+#include "hostbridge/src/commands/command_error.h"
+#include "hostbridge/src/commands/reply.h"
 
 namespace zenk::hostbridge {
 
@@ -42,4 +42,4 @@ inline constexpr std::uint64_t kInstallIdFileLimit = 1024;
 
 }  // namespace zenk::hostbridge
 
-#endif  // ZENK_BROWSER_APP_HOSTBRIDGE_SRC_COMMANDS_COMMANDS_H_
+#endif  // ZENK_HOSTBRIDGE_SRC_COMMANDS_COMMANDS_H_

@@ -1,13 +1,13 @@
 #include <array>
 #include <string>
 
-#include "browser/app/hostbridge/src/commands/commands.h"
 #include "common/codec/utf8.h"
 #include "common/json/reader.h"
 #include "common/platform/file.h"
 #include "common/platform/file_status.h"
 #include "common/platform/path.h"
 #include "common/platform/roaming_app_data.h"
+#include "hostbridge/src/commands/commands.h"
 
 namespace zenk::hostbridge {
 namespace {

@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/app/hostbridge/src/commands/commands.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/path.h"
 #include "common/platform/process.h"
 #include "common/url/url.h"
+#include "hostbridge/src/commands/commands.h"
 
 namespace zenk::hostbridge {
 namespace {

@@ -1,6 +1,6 @@
 // The outcome of a command that finished normally: the reply to send.
-#ifndef ZENK_BROWSER_APP_HOSTBRIDGE_SRC_COMMANDS_REPLY_H_
-#define ZENK_BROWSER_APP_HOSTBRIDGE_SRC_COMMANDS_REPLY_H_
+#ifndef ZENK_HOSTBRIDGE_SRC_COMMANDS_REPLY_H_
+#define ZENK_HOSTBRIDGE_SRC_COMMANDS_REPLY_H_
 
 #include <cstdint>
 #include <string>
@@ -20,4 +20,4 @@ struct Reply {
 
 }  // namespace zenk::hostbridge
 
-#endif  // ZENK_BROWSER_APP_HOSTBRIDGE_SRC_COMMANDS_REPLY_H_
+#endif  // ZENK_HOSTBRIDGE_SRC_COMMANDS_REPLY_H_

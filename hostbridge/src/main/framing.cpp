@@ -1,4 +1,4 @@
-#include "browser/app/hostbridge/src/main/framing.h"
+#include "hostbridge/src/main/framing.h"
 
 #include <algorithm>
 #include <array>

@@ -1,15 +1,15 @@
 // Native-messaging frames on standard input and output: a 4-byte length in
 // the machine's byte order (little-endian on every target we build), then
 // that many bytes of UTF-8 JSON.
-#ifndef ZENK_BROWSER_APP_HOSTBRIDGE_SRC_MAIN_FRAMING_H_
-#define ZENK_BROWSER_APP_HOSTBRIDGE_SRC_MAIN_FRAMING_H_
+#ifndef ZENK_HOSTBRIDGE_SRC_MAIN_FRAMING_H_
+#define ZENK_HOSTBRIDGE_SRC_MAIN_FRAMING_H_
 
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
 
-#include "browser/app/hostbridge/src/commands/reply.h"
+#include "hostbridge/src/commands/reply.h"
 
 namespace zenk::hostbridge {
 
@@ -50,4 +50,4 @@ enum class ReadError : std::uint8_t {
 
 }  // namespace zenk::hostbridge
 
-#endif  // ZENK_BROWSER_APP_HOSTBRIDGE_SRC_MAIN_FRAMING_H_
+#endif  // ZENK_HOSTBRIDGE_SRC_MAIN_FRAMING_H_

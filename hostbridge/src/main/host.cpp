@@ -1,12 +1,12 @@
-#include "browser/app/hostbridge/src/main/host.h"
+#include "hostbridge/src/main/host.h"
 
 #include <string>
 #include <type_traits>
 
-#include "browser/app/hostbridge/src/commands/commands.h"
-#include "browser/app/hostbridge/src/main/framing.h"
 #include "common/platform/os_error.h"
 #include "common/platform/standard_streams.h"
+#include "hostbridge/src/commands/commands.h"
+#include "hostbridge/src/main/framing.h"
 
 namespace zenk::hostbridge {
 namespace {

@@ -1,15 +1,15 @@
 // One run of the native-messaging host: read one request, run it, send one
 // reply, end.
-#ifndef ZENK_BROWSER_APP_HOSTBRIDGE_SRC_MAIN_HOST_H_
-#define ZENK_BROWSER_APP_HOSTBRIDGE_SRC_MAIN_HOST_H_
+#ifndef ZENK_HOSTBRIDGE_SRC_MAIN_HOST_H_
+#define ZENK_HOSTBRIDGE_SRC_MAIN_HOST_H_
 
 #include <cstdint>
 #include <expected>
 #include <string_view>
 
-#include "browser/app/hostbridge/src/commands/command_error.h"
-#include "browser/app/hostbridge/src/commands/reply.h"
-#include "browser/app/hostbridge/src/main/request.h"
+#include "hostbridge/src/commands/command_error.h"
+#include "hostbridge/src/commands/reply.h"
+#include "hostbridge/src/main/request.h"
 
 namespace zenk::hostbridge {
 
@@ -45,4 +45,4 @@ enum class HostError : std::uint8_t {
 
 }  // namespace zenk::hostbridge
 
-#endif  // ZENK_BROWSER_APP_HOSTBRIDGE_SRC_MAIN_HOST_H_
+#endif  // ZENK_HOSTBRIDGE_SRC_MAIN_HOST_H_

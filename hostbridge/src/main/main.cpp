@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "browser/app/hostbridge/src/main/host.h"
 #include "common/platform/standard_streams.h"
+#include "hostbridge/src/main/host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "browser/app/hostbridge/src/main/request.h"
+#include "hostbridge/src/main/request.h"
 
 #include "common/json/reader.h"
 #include "common/json/value.h"

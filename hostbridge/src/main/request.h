@@ -1,6 +1,6 @@
 // The request of a native-messaging run: one QuorvexCommand.
-#ifndef ZENK_BROWSER_APP_HOSTBRIDGE_SRC_MAIN_REQUEST_H_
-#define ZENK_BROWSER_APP_HOSTBRIDGE_SRC_MAIN_REQUEST_H_
+#ifndef ZENK_HOSTBRIDGE_SRC_MAIN_REQUEST_H_
+#define ZENK_HOSTBRIDGE_SRC_MAIN_REQUEST_H_
 
 #include <optional>
 #include <string>
@@ -32,4 +32,4 @@ using QuorvexCommand = std::variant<LaunchQuorvex, LaunchQuorvexPrivate, GetVers
 
 }  // namespace zenk::hostbridge
 
-#endif  // ZENK_BROWSER_APP_HOSTBRIDGE_SRC_MAIN_REQUEST_H_
+#endif  // ZENK_HOSTBRIDGE_SRC_MAIN_REQUEST_H_

@@ -9,7 +9,7 @@
 #include "common/platform/show_error.h"
 #include "common/platform/standard_streams.h"
 #include "launcher/src/main/launcher_names.h"
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/trust/owner_keys.h"
 
 namespace zenk::launcher {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 namespace zenk::launcher {
 

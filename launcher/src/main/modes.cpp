@@ -18,7 +18,7 @@
 #include "launcher/src/main/profile.h"
 #include "launcher/src/main/update_attempts.h"
 #include "launcher/src/main/update_worker.h"
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 namespace zenk::launcher {
 namespace {

@@ -11,10 +11,10 @@
 #include "launcher/src/main/launcher_names.h"
 #include "launcher/src/main/profile.h"
 #include "launcher/src/main/update_attempts.h"
-#include "vault/src/update/integrity/integrity_check.h"
-#include "vault/src/update/trust/envelope.h"
-#include "vault/src/update/trust/installer_file.h"
-#include "vault/src/update/trust/version.h"
+#include "update/integrity/integrity_check.h"
+#include "update/trust/envelope.h"
+#include "update/trust/installer_file.h"
+#include "update/trust/version.h"
 
 namespace zenk::launcher {
 namespace {

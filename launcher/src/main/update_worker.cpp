@@ -25,7 +25,7 @@
 #include "launcher/src/main/pending_update.h"
 #include "launcher/src/main/profile.h"
 #include "launcher/src/main/update_attempts.h"
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 namespace zenk::launcher {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "common/platform/env.h"
 #include "launcher/tests/crash_sweep/descendants.h"
-#include "vault/src/update/integrity/integrity_check.h"
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/integrity/integrity_check.h"
+#include "update/trust/owner_keys.h"
 
 namespace zenk::launcher::testing {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "common/platform/process.h"
 #include "testing/support/captured_run.h"
 #include "testing/support/temp_home.h"
-#include "vault/src/update/integrity/integrity_check.h"
+#include "update/integrity/integrity_check.h"
 
 #if !defined(_WIN32)
 #include <signal.h>

@@ -13,8 +13,8 @@
 #include "common/codec/base64.h"
 #include "common/platform/os_error.h"
 #include "testing/support/captured_run.h"
-#include "vault/src/update/trust/envelope.h"
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/trust/envelope.h"
+#include "update/trust/owner_keys.h"
 
 namespace zenk::sign {
 namespace {

@@ -2,7 +2,7 @@
 // and the signature check beneath both. Envelopes are built here with the
 // fixed test keys (testing/keys) and the owner's signing code, then bent
 // into each fault.
-#include "vault/src/update/trust/envelope.h"
+#include "update/trust/envelope.h"
 
 #include <memory>
 #include <optional>
@@ -15,7 +15,7 @@
 #include "common/json/writer.h"
 #include "testing/support/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
-#include "vault/src/update/trust/signed_message.h"
+#include "update/trust/signed_message.h"
 
 namespace zenk::update {
 namespace {

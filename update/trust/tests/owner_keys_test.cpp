@@ -1,6 +1,6 @@
 // The owner key ring: reading key files, the embedded test-flavour ring, and
 // the texts of UpdateError.
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/trust/owner_keys.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "common/codec/base64.h"
 #include "testing/support/test_keys.h"
-#include "vault/src/update/trust/update_error.h"
+#include "update/trust/update_error.h"
 
 namespace zenk::update {
 namespace {

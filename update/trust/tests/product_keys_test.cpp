@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/src/update/trust/owner_keys.h"
+#include "update/trust/owner_keys.h"
 
 namespace zenk::update {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/src/update/trust/version.h"
+#include "update/trust/version.h"
 
 #include <optional>
 #include <string_view>

@@ -12,13 +12,13 @@
 #include "common/codec/utf8.h"
 #include "common/device_key/device_key.h"
 #include "common/platform/clock.h"
+#include "update/trust/installer_file.h"
+#include "update/trust/owner_keys.h"
 #include "vault/src/ffi/request.h"
-#include "vault/src/update/operations/decision.h"
-#include "vault/src/update/operations/download_url.h"
-#include "vault/src/update/operations/release.h"
-#include "vault/src/update/operations/sealed_state.h"
-#include "vault/src/update/trust/installer_file.h"
-#include "vault/src/update/trust/owner_keys.h"
+#include "vault/src/update/decision.h"
+#include "vault/src/update/download_url.h"
+#include "vault/src/update/release.h"
+#include "vault/src/update/sealed_state.h"
 
 namespace zenk::ffi {
 namespace {

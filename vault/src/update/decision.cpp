@@ -1,8 +1,8 @@
-#include "vault/src/update/operations/decision.h"
+#include "vault/src/update/decision.h"
 
 #include <limits>
 
-#include "vault/src/update/trust/version.h"
+#include "update/trust/version.h"
 
 namespace zenk::update {
 namespace {

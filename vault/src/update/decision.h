@@ -1,7 +1,7 @@
 // The decision: what the browser should do now, given the update state, the
 // time and the running version.
-#ifndef ZENK_VAULT_SRC_UPDATE_OPERATIONS_DECISION_H_
-#define ZENK_VAULT_SRC_UPDATE_OPERATIONS_DECISION_H_
+#ifndef ZENK_VAULT_SRC_UPDATE_DECISION_H_
+#define ZENK_VAULT_SRC_UPDATE_DECISION_H_
 
 #include <cstdint>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/json/value.h"
-#include "vault/src/update/operations/update_state.h"
+#include "vault/src/update/update_state.h"
 
 namespace zenk::update {
 
@@ -61,4 +61,4 @@ json::Value decision_value(const Decision& decision);
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_OPERATIONS_DECISION_H_
+#endif  // ZENK_VAULT_SRC_UPDATE_DECISION_H_

@@ -1,4 +1,4 @@
-#include "vault/src/update/operations/download_url.h"
+#include "vault/src/update/download_url.h"
 
 #include <algorithm>
 #include <array>

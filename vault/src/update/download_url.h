@@ -1,7 +1,7 @@
 // The check of an announced installer's download address against the hosts
 // the product allows.
-#ifndef ZENK_VAULT_SRC_UPDATE_OPERATIONS_DOWNLOAD_URL_H_
-#define ZENK_VAULT_SRC_UPDATE_OPERATIONS_DOWNLOAD_URL_H_
+#ifndef ZENK_VAULT_SRC_UPDATE_DOWNLOAD_URL_H_
+#define ZENK_VAULT_SRC_UPDATE_DOWNLOAD_URL_H_
 
 #include <span>
 #include <string_view>
@@ -43,4 +43,4 @@ bool download_url_allowed(std::string_view url, const DownloadHosts& hosts, bool
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_OPERATIONS_DOWNLOAD_URL_H_
+#endif  // ZENK_VAULT_SRC_UPDATE_DOWNLOAD_URL_H_

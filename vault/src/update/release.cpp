@@ -1,4 +1,4 @@
-#include "vault/src/update/operations/release.h"
+#include "vault/src/update/release.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "common/codec/white_space.h"
-#include "vault/src/update/trust/envelope.h"
-#include "vault/src/update/trust/version.h"
+#include "update/trust/envelope.h"
+#include "update/trust/version.h"
 
 namespace zenk::update {
 namespace {

@@ -5,17 +5,17 @@
 // "blocked": [versions], "blockMessage", "minVersion", and, when V is newer
 // than the running version, "url", "sha256" (64 hex digits, either case) and
 // "size" (> 0)}.
-#ifndef ZENK_VAULT_SRC_UPDATE_OPERATIONS_RELEASE_H_
-#define ZENK_VAULT_SRC_UPDATE_OPERATIONS_RELEASE_H_
+#ifndef ZENK_VAULT_SRC_UPDATE_RELEASE_H_
+#define ZENK_VAULT_SRC_UPDATE_RELEASE_H_
 
 #include <cstdint>
 #include <expected>
 #include <string_view>
 
-#include "vault/src/update/operations/download_url.h"
-#include "vault/src/update/operations/update_state.h"
-#include "vault/src/update/trust/owner_keys.h"
-#include "vault/src/update/trust/update_error.h"
+#include "update/trust/owner_keys.h"
+#include "update/trust/update_error.h"
+#include "vault/src/update/download_url.h"
+#include "vault/src/update/update_state.h"
 
 namespace zenk::update {
 
@@ -57,4 +57,4 @@ inline constexpr std::string_view kReleaseDownload = "release download";
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_OPERATIONS_RELEASE_H_
+#endif  // ZENK_VAULT_SRC_UPDATE_RELEASE_H_

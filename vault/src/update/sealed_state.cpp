@@ -1,4 +1,4 @@
-#include "vault/src/update/operations/sealed_state.h"
+#include "vault/src/update/sealed_state.h"
 
 #include <utility>
 #include <vector>

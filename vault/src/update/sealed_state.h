@@ -6,8 +6,8 @@
 // state key, "s": {"nonce", "ct", "commit"}, the Sealed state JSON}. A fresh
 // 32-byte state key is drawn for every sealing; the label below is both the
 // wrap entropy and the associated data of the seal.
-#ifndef ZENK_VAULT_SRC_UPDATE_OPERATIONS_SEALED_STATE_H_
-#define ZENK_VAULT_SRC_UPDATE_OPERATIONS_SEALED_STATE_H_
+#ifndef ZENK_VAULT_SRC_UPDATE_SEALED_STATE_H_
+#define ZENK_VAULT_SRC_UPDATE_SEALED_STATE_H_
 
 #include <cstdint>
 #include <expected>
@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "common/device_key/device_key.h"
-#include "vault/src/update/operations/update_state.h"
+#include "vault/src/update/update_state.h"
 
 namespace zenk::update {
 
@@ -68,4 +68,4 @@ LoadedState choose_state(std::span<const std::string_view> copies, std::uint64_t
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_OPERATIONS_SEALED_STATE_H_
+#endif  // ZENK_VAULT_SRC_UPDATE_SEALED_STATE_H_

@@ -1,4 +1,4 @@
-#include "vault/src/update/operations/update_state.h"
+#include "vault/src/update/update_state.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // The update state: what the update operations have learned from accepted
 // release announcements, kept between calls by the caller (sealed, see
 // sealed_state.h) and never by the library.
-#ifndef ZENK_VAULT_SRC_UPDATE_OPERATIONS_UPDATE_STATE_H_
-#define ZENK_VAULT_SRC_UPDATE_OPERATIONS_UPDATE_STATE_H_
+#ifndef ZENK_VAULT_SRC_UPDATE_UPDATE_STATE_H_
+#define ZENK_VAULT_SRC_UPDATE_UPDATE_STATE_H_
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/json/value.h"
-#include "vault/src/update/trust/envelope.h"
+#include "update/trust/envelope.h"
 
 namespace zenk::update {
 
@@ -86,4 +86,4 @@ std::optional<State> state_from_json(const json::Value& value);
 
 }  // namespace zenk::update
 
-#endif  // ZENK_VAULT_SRC_UPDATE_OPERATIONS_UPDATE_STATE_H_
+#endif  // ZENK_VAULT_SRC_UPDATE_UPDATE_STATE_H_

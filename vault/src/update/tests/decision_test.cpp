@@ -1,6 +1,6 @@
 // The decision over time and state: the modes, their precedence and the day
 // counts.
-#include "vault/src/update/operations/decision.h"
+#include "vault/src/update/decision.h"
 
 #include <functional>
 #include <string>

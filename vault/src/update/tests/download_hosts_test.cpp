@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/src/update/operations/download_url.h"
+#include "vault/src/update/download_url.h"
 
 namespace zenk::update {
 namespace {

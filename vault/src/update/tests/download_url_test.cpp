@@ -1,5 +1,5 @@
 // The download address check against a fixed set of allowed hosts.
-#include "vault/src/update/operations/download_url.h"
+#include "vault/src/update/download_url.h"
 
 #include <array>
 #include <string>

@@ -1,5 +1,5 @@
 // Applying release announcements signed with the test keys.
-#include "vault/src/update/operations/release.h"
+#include "vault/src/update/release.h"
 
 #include <string>
 

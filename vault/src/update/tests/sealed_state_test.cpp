@@ -1,6 +1,6 @@
 // Sealing and opening the update state with the platform's device key
 // provider (in a temporary home folder), and the choice among stored copies.
-#include "vault/src/update/operations/sealed_state.h"
+#include "vault/src/update/sealed_state.h"
 
 #include <string>
 #include <vector>

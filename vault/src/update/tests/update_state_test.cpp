@@ -1,5 +1,5 @@
 // The update State record: fresh states, its JSON text and the reading rules.
-#include "vault/src/update/operations/update_state.h"
+#include "vault/src/update/update_state.h"
 
 #include <string>
 
