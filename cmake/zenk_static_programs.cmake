@@ -7,9 +7,9 @@
 # randomisation), and sets the target property ZENK_STATIC_PROGRAM on it,
 # which makes the libraries defined with zenk_system_library give it their
 # archives instead of their shared objects. Everything else goes on linking
-# the shared libraries. Sanitizer builds link no static programs: their
-# runtimes are shared libraries.
-if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+# the shared libraries. Sanitizer builds (ZENK_SANITIZER) link no static
+# programs: their runtimes are shared libraries.
+if(NOT ZENK_SANITIZER STREQUAL "")
   set(_zenk_static_default OFF)
 else()
   set(_zenk_static_default ON)
