@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/codec/utf8.h"
+#include "common/platform/utf8_append.h"
 
 namespace zenk::json {
 namespace {
@@ -198,24 +199,6 @@ class Reader {
     return true;
   }
 
-  static void append_utf8(String& s, std::uint32_t cp) {
-    if (cp < 0x80) {
-      s.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      s.push_back(static_cast<char>(0xC0 | cp >> 6));
-      s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      s.push_back(static_cast<char>(0xE0 | cp >> 12));
-      s.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      s.push_back(static_cast<char>(0xF0 | cp >> 18));
-      s.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-      s.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-
   bool read_escape(String& s) {
     ++p_;  // '\\'
     if (p_ == end_) return fail(ParseError::kSyntax);
@@ -243,7 +226,7 @@ class Reader {
       if (low < 0xDC00 || low > 0xDFFF) return fail(ParseError::kInvalidUtf8);
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    append_utf8(s, cp);
+    platform::append_utf8(s, static_cast<char32_t>(cp));
     return true;
   }
 

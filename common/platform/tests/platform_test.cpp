@@ -1,5 +1,7 @@
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include "common/platform/invariant.h"
 #include "common/platform/os_error.h"
 #include "common/platform/random.h"
+#include "common/platform/utf8_append.h"
 #include "common/platform/wipe.h"
 
 #if defined(_WIN32)
@@ -87,6 +90,25 @@ TEST(Platform, WipeClearsTheWholeCapacity) {
 TEST(Invariant, EndsTheProcessWithAMessage) {
   ZENK_INVARIANT(1 + 1 == 2);
   EXPECT_DEATH(ZENK_INVARIANT(1 + 1 == 3), "invariant broken at .*platform_test.cpp:.*: 1 \\+ 1 == 3");
+}
+
+// The boundaries of each length of the encoding (Unicode table 3-6).
+TEST(Platform, AppendUtf8WritesEachLengthOfTheEncoding) {
+  struct Case {
+    char32_t c;
+    std::string_view utf8;
+  };
+  constexpr Case kCases[] = {
+      {U'\0', std::string_view("\0", 1)}, {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},             {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},        {0xFFFD, "\xEF\xBF\xBD"},
+      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : kCases) {
+    std::string out = "x";
+    append_utf8(out, c.c);
+    EXPECT_EQ(out, "x" + std::string(c.utf8)) << static_cast<std::uint32_t>(c.c);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/platform/utf8_append.h"
+
 namespace zenk::platform::win32 {
 namespace {
 
@@ -15,24 +17,6 @@ void append_utf16(std::wstring& out, char32_t c) {
   c -= 0x10000;
   out.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
   out.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }

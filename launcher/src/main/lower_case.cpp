@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/platform/utf8_append.h"
+
 namespace zenk::launcher {
 namespace {
 
@@ -22,24 +24,6 @@ char32_t lower(char32_t c) {
   if (c >= 0x400 && c <= 0x40F) return c + 80;                // Cyrillic Ѐ..Џ
   if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic А..Я
   return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Decodes one code point at `i`, advancing it; U+FFFD for an invalid sequence.
@@ -73,7 +57,7 @@ char32_t decode(std::string_view text, std::size_t& i) {
 std::string lower_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) append_utf8(out, lower(decode(text, i)));
+  for (std::size_t i = 0; i < text.size();) platform::append_utf8(out, lower(decode(text, i)));
   return out;
 }
 
