@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/codec/ascii_case.h"
 #include "common/codec/utf8.h"
 #include "common/url/internal.h"
 #include "common/url/url.h"
@@ -52,7 +53,7 @@ bool has_forbidden_domain_code_point(std::string_view s) noexcept {
 std::expected<void, UrlError> append_domain_to_ascii(std::string& out, std::string_view domain) {
   const std::size_t start = out.size();
   if (is_ascii(domain)) {
-    for (unsigned char c : domain) out.push_back(static_cast<char>(ascii_lower(c)));
+    for (char c : domain) out.push_back(codec::ascii_lower(c));
   } else {
     // Ill-formed UTF-8 decodes to U+FFFD, which UTS #46 disallows.
     if (!codec::is_valid_utf8(domain)) return std::unexpected(UrlError::kInvalidIdn);

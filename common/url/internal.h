@@ -20,9 +20,6 @@ constexpr bool is_ascii_alpha(unsigned char c) noexcept {
 constexpr bool is_ascii_hex_digit(unsigned char c) noexcept {
   return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
-constexpr unsigned char ascii_lower(unsigned char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c | 0x20) : c;
-}
 constexpr int hex_value(unsigned char c) noexcept {
   return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/codec/ascii_case.h"
 #include "common/codec/utf8.h"
 #include "common/url/internal.h"
 #include "common/url/url.h"
@@ -27,9 +28,7 @@ constexpr int kEof = -1;
 bool iequals(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (internal::ascii_lower(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) {
-      return false;
-    }
+    if (codec::ascii_lower(a[i]) != b[i]) return false;
   }
   return true;
 }
@@ -214,8 +213,7 @@ std::expected<Url, UrlError> UrlBuilder::run() {
       case State::kScheme:
         if (is_scheme_code_point(c)) break;
         if (c == ':') {
-          std::string scheme(buffer(p));
-          for (char& ch : scheme) ch = static_cast<char>(internal::ascii_lower(static_cast<unsigned char>(ch)));
+          const std::string scheme = codec::ascii_lower(buffer(p));
           set_scheme(scheme);
           if (is_file()) {
             state_ = State::kFile;

@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/codec/ascii_case.h"
 #include "common/platform/folder_listing.h"
 #include "common/platform/path.h"
 
 namespace zenk::update {
 namespace {
 
-char ascii_lower(char c) noexcept {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // True when `text` begins with `lower_prefix` (lower case), ignoring ASCII
 // case; no copy is made, so it cannot fail.
 bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix) noexcept {
   if (text.size() < lower_prefix.size()) return false;
   for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != lower_prefix[i]) return false;
+    if (codec::ascii_lower(text[i]) != lower_prefix[i]) return false;
   }
   return true;
 }

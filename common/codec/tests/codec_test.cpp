@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/codec/ascii_case.h"
 #include "common/codec/base32.h"
 #include "common/codec/base64.h"
 #include "common/codec/decimal.h"
@@ -82,6 +83,18 @@ TEST(Codec, Base64RefusesNonCanonicalText) {
 TEST(Codec, Base32RefusesNonCanonicalText) {
   const char* kBad[] = {"my", "MY======", "MZ", "M", "MZX", "MZXW6Y", "MZXW1", "MZ XQ"};
   for (const char* text : kBad) EXPECT_FALSE(base32_decoded_size(text)) << text;
+}
+
+TEST(Codec, AsciiLowerFoldsOnlyCapitalLetters) {
+  EXPECT_EQ(ascii_lower('A'), 'a');
+  EXPECT_EQ(ascii_lower('Z'), 'z');
+  EXPECT_EQ(ascii_lower('@'), '@');  // just below 'A'
+  EXPECT_EQ(ascii_lower('['), '[');  // just above 'Z'
+  EXPECT_EQ(ascii_lower('a'), 'a');
+  EXPECT_EQ(ascii_lower("HTTPS://Zenk.EXAMPLE/Pfad"), "https://zenk.example/pfad");
+  // UTF-8 bytes stay: "Ä" and "É" are not ASCII letters.
+  EXPECT_EQ(ascii_lower("\xC3\x84X\xC3\x89"), "\xC3\x84x\xC3\x89");
+  EXPECT_EQ(ascii_lower(std::string_view()), "");
 }
 
 TEST(Codec, HexIsLowerCaseUnlessAskedOtherwise) {

@@ -1,5 +1,6 @@
 #include "launcher/src/main/engine.h"
 
+#include "common/codec/ascii_case.h"
 #include "common/platform/env.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/file_status.h"
@@ -10,10 +11,7 @@ namespace zenk::launcher {
 namespace {
 
 std::string argument_key(const std::string& argument) {
-  std::string key = argument;
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string key = codec::ascii_lower(argument);
   const auto first = key.find_first_not_of('-');
   return first == std::string::npos ? std::string() : key.substr(first);
 }

@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
+#include "common/codec/ascii_case.h"
 #include "common/platform/utf8_append.h"
 
 namespace zenk::launcher {
 namespace {
 
 char32_t lower(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c < 0x80) return static_cast<unsigned char>(codec::ascii_lower(static_cast<char>(c)));
   if (c < 0xC0) return c;
   if (c <= 0xDE) return c == 0xD7 ? c : c + 32;              // Latin-1, not the sign ×
   if (c >= 0x100 && c <= 0x137) return c | 1;                 // pairs, upper case even

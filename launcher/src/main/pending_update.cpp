@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/codec/ascii_case.h"
 #include "common/json/reader.h"
 #include "common/platform/file_operations.h"
 #include "common/platform/path.h"
@@ -107,10 +108,7 @@ PendingOutcome read_pending(const std::string& install_dir, bool repair) {
   }
   update.version = string_member(payload, "version");
   update.url = string_member(payload, "url");
-  update.sha256 = string_member(payload, "sha256");
-  for (char& c : update.sha256) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  update.sha256 = codec::ascii_lower(string_member(payload, "sha256"));
   const json::Value* size = payload.find("size");
   update.size = size != nullptr ? size->as_u64().value_or(0) : 0;
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/codec/ascii_case.h"
 #include "common/codec/utf8.h"
 #include "common/device_key/device_key.h"
 #include "common/platform/clock.h"
@@ -139,11 +140,8 @@ Value file_ok_reply(const UpdateContext& context, std::string_view state_text,
   const Release& release = *state->latest;
   // apply_release stores the digest in lower case; lower it again for a
   // state written otherwise, as the file check expects.
-  std::string sha256 = release.sha256;
-  std::transform(sha256.begin(), sha256.end(), sha256.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  auto checked = check_installer_file(std::string(path), release.size, sha256);
+  auto checked =
+      check_installer_file(std::string(path), release.size, codec::ascii_lower(release.sha256));
   if (!checked) return failed(checked.error().display_text());
   Value reply = Value::object();
   reply.set("ok", Value::boolean(true));

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "common/codec/ascii_case.h"
 #include "common/url/url.h"
 
 namespace zenk::update {
@@ -12,14 +13,6 @@ namespace {
 constexpr std::string_view kHttps = "https://";
 constexpr std::array<std::string_view, 2> kLoopbackPrefixes = {"http://127.0.0.1:",
                                                                "http://localhost:"};
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool host_allowed(std::string_view host, const DownloadHosts& hosts) {
   if (std::find(hosts.hosts.begin(), hosts.hosts.end(), host) != hosts.hosts.end()) return true;
@@ -32,7 +25,7 @@ bool host_allowed(std::string_view host, const DownloadHosts& hosts) {
 bool https_allowed(std::string_view url, const DownloadHosts& hosts) {
   if (!url.starts_with(kHttps)) return false;
   const std::string_view rest = url.substr(kHttps.size());
-  const std::string host = ascii_lower(rest.substr(0, rest.find_first_of("/?#")));
+  const std::string host = codec::ascii_lower(rest.substr(0, rest.find_first_of("/?#")));
   if (host.empty() || host.find_first_of("@:") != std::string::npos) return false;
   if (!host_allowed(host, hosts)) return false;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/codec/ascii_case.h"
 #include "common/codec/white_space.h"
 #include "update/trust/envelope.h"
 #include "update/trust/version.h"
@@ -51,7 +52,7 @@ std::optional<std::string> lower_hex_digest(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    c = codec::ascii_lower(c);
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
     out.push_back(c);
   }
