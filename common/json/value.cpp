@@ -21,6 +21,12 @@ Value* Value::find(std::string_view name) noexcept {
   return const_cast<Value*>(std::as_const(*this).find(name));
 }
 
+std::string_view string_member(const Value& object, std::string_view name) noexcept {
+  const Value* member = object.find(name);
+  if (member == nullptr || !member->is_string()) return {};
+  return member->as_string();
+}
+
 Value& Value::set(std::string_view name, Value value) {
   if (Value* existing = find(name)) {
     *existing = std::move(value);

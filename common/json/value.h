@@ -115,6 +115,12 @@ inline Value Value::adopt_string(String&& s) {
 inline Value Value::array() { return Value(Storage(std::in_place_index<4>)); }
 inline Value Value::object() { return Value(Storage(std::in_place_index<5>)); }
 
+// string_member returns the text of member `name` of `object` when `object`
+// is an object whose member of that name is a string, else the empty text.
+// The view points into the tree (no copy of a secret is made) and is valid
+// while that member lives.
+std::string_view string_member(const Value& object, std::string_view name) noexcept;
+
 // Overwrites with zeros every string value in the tree (nested ones included,
 // member names excluded) across its whole capacity, and leaves each empty.
 void wipe_strings(Value& value) noexcept;

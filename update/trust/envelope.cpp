@@ -18,20 +18,13 @@ using Bytes = std::vector<std::uint8_t>;
 // a repeated member name keeps its later value.
 constexpr json::Duplicates kDuplicates = json::Duplicates::kLaterWins;
 
-// The member `name` of `envelope` when it is a string, else "".
-std::string_view string_member(const json::Value& envelope, std::string_view name) {
-  const json::Value* member = envelope.find(name);
-  if (member == nullptr || !member->is_string()) return {};
-  return member->as_string();
-}
-
 bool has_envelope_format(const json::Value& envelope) {
   const json::Value* format = envelope.find("format");
   return format != nullptr && format->is_string() && format->as_string() == kEnvelopeFormat;
 }
 
 std::optional<Bytes> decode_payload(const json::Value& envelope) {
-  return codec::base64_decode<Bytes>(string_member(envelope, "payload"));
+  return codec::base64_decode<Bytes>(json::string_member(envelope, "payload"));
 }
 
 // Steps 2 to 7 of open_envelope on an already parsed value. open_trusted
@@ -42,7 +35,7 @@ std::expected<OpenedEnvelope, UpdateError> open_parsed(const json::Value& envelo
                                                        std::span<const Signer> signers) {
   if (!has_envelope_format(envelope)) return std::unexpected(UpdateError::format(format_detail::kFormat));
 
-  const std::string_view signer = string_member(envelope, "signer");
+  const std::string_view signer = json::string_member(envelope, "signer");
   const auto found = std::find_if(signers.begin(), signers.end(),
                                   [&](const Signer& s) { return s.name == signer; });
   if (found == signers.end()) return std::unexpected(UpdateError::signature());
@@ -50,7 +43,7 @@ std::expected<OpenedEnvelope, UpdateError> open_parsed(const json::Value& envelo
   const std::optional<Bytes> payload = decode_payload(envelope);
   if (!payload) return std::unexpected(UpdateError::format(format_detail::kPayload));
 
-  if (!verify_signed(found->key, signer, *payload, string_member(envelope, "sig"))) {
+  if (!verify_signed(found->key, signer, *payload, json::string_member(envelope, "sig"))) {
     return std::unexpected(UpdateError::signature());
   }
 
@@ -156,7 +149,7 @@ std::expected<VerifiedEnvelope, UpdateError> open_trusted(
       in_force.seq != 0) {
     const std::optional<Bytes> payload = decode_payload(*envelope);
     if (!payload) return std::unexpected(UpdateError::format(format_detail::kPayload));
-    if (verify_signed(keys.main, "main", *payload, string_member(*envelope, "sig")) &&
+    if (verify_signed(keys.main, "main", *payload, json::string_member(*envelope, "sig")) &&
         keys.main != main_key) {
       return std::unexpected(UpdateError::revoked_key());
     }

@@ -42,5 +42,19 @@ TEST(JsonWriter, SetReplacesInPlace) {
   EXPECT_EQ(std::string_view(to_text(v, MemberOrder::kAsInserted)), "{\"a\":3,\"b\":2}");
 }
 
+TEST(JsonValue, StringMemberIsEmptyUnlessAString) {
+  Value v = Value::object();
+  v.set("s", Value::string("text"));
+  v.set("n", Value::number(1));
+  v.set("e", Value::string(""));
+  EXPECT_EQ(string_member(v, "s"), "text");
+  // The view is the tree's own storage, not a copy.
+  EXPECT_EQ(string_member(v, "s").data(), v.find("s")->as_string().data());
+  EXPECT_EQ(string_member(v, "n"), "");
+  EXPECT_EQ(string_member(v, "e"), "");
+  EXPECT_EQ(string_member(v, "missing"), "");
+  EXPECT_EQ(string_member(Value::string("s"), "s"), "");  // not an object
+}
+
 }  // namespace
 }  // namespace zenk::json

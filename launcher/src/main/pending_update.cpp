@@ -22,11 +22,6 @@ namespace {
 
 constexpr std::string_view kReleaseKind = "release";
 
-std::string string_member(const json::Value& object, std::string_view name) {
-  const json::Value* value = object.find(name);
-  return value != nullptr && value->is_string() ? std::string(value->as_string()) : std::string();
-}
-
 std::vector<std::string_view> components(std::string_view path) {
   std::vector<std::string_view> out;
   if (!path.empty() && (path.front() == '/' || path.front() == '\\')) out.emplace_back("/");
@@ -80,11 +75,11 @@ PendingOutcome read_pending(const std::string& install_dir, bool repair) {
   if (!pending) return PendingRefused{std::string(kPendingNotJson)};
 
   PendingUpdate update;
-  update.installer = string_member(*pending, "path");
+  update.installer = json::string_member(*pending, "path");
   if (!installer_in_folder(update.installer, *folder)) {
     return PendingRefused{std::string(kInstallerOutside)};
   }
-  const std::string envelope_text = string_member(*pending, "envelope");
+  const std::string envelope_text(json::string_member(*pending, "envelope"));
 
   const update::OwnerKeys keys = update::owner_keys();
   const std::string installed = installed_version(install_dir);
@@ -106,9 +101,9 @@ PendingOutcome read_pending(const std::string& install_dir, bool repair) {
       std::string_view(kind->as_string()) != kReleaseKind) {
     return refuse(update::UpdateError::wrong_kind());
   }
-  update.version = string_member(payload, "version");
-  update.url = string_member(payload, "url");
-  update.sha256 = codec::ascii_lower(string_member(payload, "sha256"));
+  update.version = json::string_member(payload, "version");
+  update.url = json::string_member(payload, "url");
+  update.sha256 = codec::ascii_lower(json::string_member(payload, "sha256"));
   const json::Value* size = payload.find("size");
   update.size = size != nullptr ? size->as_u64().value_or(0) : 0;
 

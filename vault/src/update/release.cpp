@@ -17,17 +17,10 @@ using json::Value;
 
 constexpr std::size_t kSha256HexDigits = 64;
 
-// A payload member's text when it is a string, else the empty text.
-std::string_view string_member(const Value& object, std::string_view name) {
-  const Value* member = object.find(name);
-  if (member == nullptr || !member->is_string()) return {};
-  return member->as_string();
-}
-
 std::optional<Stop> stop_switch(const Value& payload) {
   const Value* stop = payload.find("stop");
   if (stop == nullptr || !stop->is_object()) return std::nullopt;
-  return Stop{std::string(string_member(*stop, "id")), std::string(string_member(*stop, "message"))};
+  return Stop{std::string(json::string_member(*stop, "id")), std::string(json::string_member(*stop, "message"))};
 }
 
 bool version_blocked(const Value& payload, std::string_view version) {
@@ -78,7 +71,7 @@ std::expected<State, UpdateError> apply_release(const State& state, std::string_
       issued_member != nullptr ? issued_member->as_u64() : std::nullopt;
   if (!issued) return std::unexpected(UpdateError::format(format_detail::kIssued));
   if (*issued < state.last_issued) return std::unexpected(UpdateError::older_than_accepted());
-  const std::string_view announced = string_member(payload, "version");
+  const std::string_view announced = json::string_member(payload, "version");
   if (!parse_version(announced)) return std::unexpected(UpdateError::version());
 
   State next = state;
@@ -91,9 +84,9 @@ std::expected<State, UpdateError> apply_release(const State& state, std::string_
   }
   next.stop = stop_switch(payload);
   next.blocked = version_blocked(payload, version);
-  next.block_message = std::string(string_member(payload, "blockMessage"));
+  next.block_message = std::string(json::string_member(payload, "blockMessage"));
 
-  const std::string_view min_version = string_member(payload, "minVersion");
+  const std::string_view min_version = json::string_member(payload, "minVersion");
   if (!min_version.empty() && version_newer(min_version, version)) {
     const bool already_below = !state.min_version.empty() && state.min_since != 0 &&
                                version_newer(state.min_version, version);
@@ -109,9 +102,9 @@ std::expected<State, UpdateError> apply_release(const State& state, std::string_
     return next;
   }
 
-  const std::optional<std::string> sha256 = lower_hex_digest(string_member(payload, "sha256"));
+  const std::optional<std::string> sha256 = lower_hex_digest(json::string_member(payload, "sha256"));
   const std::uint64_t size = unsigned_or_zero(payload, "size");
-  const std::string_view url = string_member(payload, "url");
+  const std::string_view url = json::string_member(payload, "url");
   if (!sha256 || size == 0 || !download_url_allowed(url, hosts, keys.test.has_value())) {
     return std::unexpected(UpdateError::format(format_detail::kReleaseDownload));
   }
