@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/pair_reporter.h"
-#include "testing/support/captured_run.h"
+#include "testing/core/captured_run.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "bench/pair_reporter.h"
 #include "bench/stripped_copy.h"
 #include "common/platform/temp_folder.h"
-#include "testing/support/captured_run.h"
+#include "testing/core/captured_run.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
 

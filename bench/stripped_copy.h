@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "testing/support/captured_run.h"
+#include "testing/core/captured_run.h"
 
 namespace zenk::bench {
 

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
 
   bool failed = false;
   const auto unlock = [&] {
-    if (zenk::bench::call(unlock_request).find(R"("ok":true)") == std::string::npos) failed = true;
+    if (zenk::testing::call_text(unlock_request).find(R"("ok":true)") == std::string::npos) failed = true;
   };
   constexpr std::array<std::uint8_t, 16> kSalt = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   const auto password_key = [&] {

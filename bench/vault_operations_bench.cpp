@@ -28,9 +28,10 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-using zenk::bench::call;
-using zenk::bench::member;
-using zenk::bench::request;
+using zenk::testing::reply_member;
+using zenk::testing::Request;
+// Every call goes through the static call frame.
+std::string call(std::string_view request) { return zenk::testing::call_text(request); }
 
 constexpr std::size_t kRecordBytes = 1024;
 
@@ -113,10 +114,10 @@ void seal_and_open() {
   constexpr std::size_t kCount = 20000;
   std::string text(kRecordBytes, '\0');
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
-  const std::string seal_request = request("seal", {{"ctx", "login"}, {"text", text}});
-  const std::string blob = member(call(seal_request), "blob");
-  const std::string open_request = request("open", {{"blob", blob}});
-  if (blob.empty() || member(call(open_request), "text") != text) {
+  const std::string seal_request = Request("seal").text("ctx", "login").text("text", text).str();
+  const std::string blob = reply_member(call(seal_request), "blob");
+  const std::string open_request = Request("open").text("blob", blob).str();
+  if (blob.empty() || reply_member(call(open_request), "text") != text) {
     std::fputs("seal/open through the call frame failed\n", stderr);
     return;
   }

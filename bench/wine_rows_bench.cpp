@@ -35,7 +35,7 @@
 #include "bench/run_timing.h"
 #include "bench/synthetic_install.h"
 #include "common/platform/temp_folder.h"
-#include "testing/support/captured_run.h"
+#include "testing/core/captured_run.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "testing/core/test_keys.h"
 #include "tools/zenk-sign/key_file.h"
 #include "update/trust/envelope.h"
 
@@ -27,9 +28,8 @@ const Ring& ring() {
     r.keys = zenk::update::owner_keys();
     if (!r.keys.test) std::abort();  // the fuzz targets link the test key ring
     r.signers = {{"main", r.keys.main}, {"backup", r.keys.backup}, {"test", *r.keys.test}};
-    auto rotated = zenk::sign::read_key_file(ZENK_FUZZ_TEST_KEYS_DIR "/test-rotated-main.key");
-    if (!rotated) std::abort();
-    const zenk::update::PublicKey key = zenk::sign::public_key(*rotated);
+    const zenk::update::PublicKey key =
+        zenk::sign::public_key(zenk::update::testing::test_keys().rotated);
     r.rotation = zenk::update::MainKey{1, std::vector<std::uint8_t>(key.begin(), key.end())};
     return r;
   }();

@@ -16,7 +16,7 @@
 #include "common/crypto/secret_bytes.h"
 #include "common/device_key/device_key.h"
 #include "common/platform/wipe.h"
-#include "testing/support/fake_device_key.h"
+#include "testing/core/fake_device_key.h"
 #include "vault/src/vault/pending_enrolment.h"
 #include "vault/src/vault/unlocked_vault.h"
 

@@ -10,21 +10,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/blake3/hasher.h"
-#include "common/codec/base32.h"
 #include "common/codec/hex.h"
-#include "common/json/reader.h"
 #include "common/json/writer.h"
 #include "fuzz/fixtures.h"
 #include "fuzz/pending_folder.h"
+#include "testing/core/authenticator.h"
+#include "testing/core/call_text.h"
+#include "testing/core/replies.h"
+#include "testing/core/requests.h"
+#include "testing/core/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
-#include "vault/src/ffi/call_frame.h"
-#include "vault/src/totp/totp.h"
 #include "vault/src/update/sealed_state.h"
 #include "vault/src/update/update_state.h"
 #include "vault/src/vault/records.h"
@@ -33,6 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using zenk::json::Value;
+using zenk::testing::member_text;
+using zenk::testing::Request;
+using zenk::testing::text_of;
 
 [[noreturn]] void fail(std::string_view what) {
   std::cerr << "make_seeds: " << what << "\n";
@@ -72,62 +77,25 @@ class Seeds {
   int count_ = 0;
 };
 
-std::string text_of(const Value& value) {
-  const zenk::json::String text = zenk::json::to_text(value, zenk::json::MemberOrder::kAsInserted);
-  return std::string(text.data(), text.size());
-}
+// Requests are written with their members in the order they were set.
+constexpr auto kInOrder = zenk::json::MemberOrder::kAsInserted;
 
 Value parse(std::string_view text) {
-  auto value = zenk::json::parse(text, zenk::json::Duplicates::kRefuse);
+  std::optional<Value> value = zenk::testing::read_json(text);
   if (!value) fail("not JSON: " + std::string(text.substr(0, 80)));
   return std::move(*value);
 }
 
-std::string member(const Value& object, std::string_view name) {
-  const Value* value = object.find(name);
-  if (value == nullptr || !value->is_string()) return {};
-  return std::string(value->as_string().data(), value->as_string().size());
-}
-
-// A request object: {"op": op, members...}.
-struct Request {
-  explicit Request(std::string_view op) : value(Value::object()) {
-    value.set("op", Value::string(op));
-  }
-  Request& text(std::string_view name, std::string_view v) {
-    value.set(name, Value::string(v));
-    return *this;
-  }
-  Request& with(std::string_view name, Value v) {
-    value.set(name, std::move(v));
-    return *this;
-  }
-  std::string str() const { return text_of(value); }
-  Value value;
-};
-
 // Sends one request through the static call frame and returns the reply.
-Value call(const std::string& request) {
-  std::size_t length = 0;
-  std::uint8_t* reply = zenk::ffi::call(reinterpret_cast<const std::uint8_t*>(request.data()),
-                                        request.size(), &length);
-  Value parsed = parse(std::string_view(reinterpret_cast<const char*>(reply), length));
-  zenk::ffi::free_reply(reply, length);
-  return parsed;
-}
+Value call(const std::string& request) { return parse(zenk::testing::call_text(request)); }
 
 // The code that an authenticator shows at the fixed time for an otpauth URI.
 std::string code_for(std::string_view uri) {
-  const std::size_t start = uri.find("secret=");
-  if (start == std::string_view::npos) fail("no secret in the enrolment URI");
-  std::string_view secret = uri.substr(start + 7);
-  secret = secret.substr(0, secret.find('&'));
-  auto bytes = zenk::codec::base32_decode<std::vector<std::uint8_t>>(secret);
-  if (!bytes) fail("the enrolment secret is not Base32");
-  const zenk::totp::TotpParams params;
-  auto code = zenk::totp::totp_code(*bytes, zenk::fuzz::kFixedNow / params.period, params);
+  const std::optional<zenk::testing::OtpauthSecret> otpauth = zenk::testing::read_otpauth_uri(uri);
+  if (!otpauth) fail("no secret in the enrolment URI");
+  auto code = zenk::testing::otpauth_code(*otpauth, zenk::fuzz::kFixedNow / otpauth->params.period);
   if (!code) fail("no TOTP code");
-  return std::string(code->data(), code->size());
+  return *code;
 }
 
 // Every object of `value` (and, with `top`, the value itself) in array
@@ -151,26 +119,14 @@ Value as_arrays(const Value& value, bool top) {
   return out;
 }
 
-zenk::crypto::Ed25519KeyPair key(std::string_view name) {
-  auto pair = zenk::sign::read_key_file(std::string(ZENK_FUZZ_TEST_KEYS_DIR) + "/" +
-                                        std::string(name));
-  if (!pair) fail(pair.error());
-  return std::move(*pair);
-}
-
 std::string envelope(const zenk::crypto::Ed25519KeyPair& signer_key, std::string_view signer,
                      std::string_view payload, const Value& key_update = {}) {
-  auto made = zenk::sign::make_envelope(signer_key, signer, zenk::sign::as_bytes(payload),
-                                        key_update);
-  if (!made) fail(made.error());
-  return text_of(*made);
+  return text_of(zenk::update::testing::envelope(signer_key, signer, payload, key_update));
 }
 
 Value key_update(const zenk::crypto::Ed25519KeyPair& backup, std::uint64_t seq,
                  const zenk::crypto::Ed25519KeyPair& new_main) {
-  auto made = zenk::sign::make_key_update(backup, seq, zenk::sign::public_key(new_main));
-  if (!made) fail(made.error());
-  return std::move(*made);
+  return zenk::update::testing::key_update(seq, zenk::sign::public_key(new_main), backup);
 }
 
 constexpr std::string_view kVersion = "1.1.18";
@@ -184,11 +140,12 @@ std::string release_payload(std::uint64_t issued) {
 }
 
 std::vector<std::string> make_envelopes(Seeds& seeds) {
-  const auto main_key = key("test-main.key");
-  const auto backup = key("test-backup.key");
-  const auto test = key("test-test.key");
-  const auto rotated = key("test-rotated-main.key");
-  const auto other = key("test-other.key");
+  const zenk::update::testing::TestKeys& keys = zenk::update::testing::test_keys();
+  const auto& main_key = keys.main;
+  const auto& backup = keys.backup;
+  const auto& test = keys.test;
+  const auto& rotated = keys.rotated;
+  const auto& other = keys.other;
   const std::string release = release_payload(zenk::fuzz::kFixedNow - 60);
   const std::string stop =
       R"({"kind":"release","issued":1,"version":"1.1.18","stop":{"id":"s1","message":"Stopped"}})";
@@ -222,12 +179,12 @@ void make_vault_seeds(Seeds& seeds, const std::vector<std::string>& envelopes) {
   const Value offer = call(Request("enroll_begin")
                                .text("password", kPassword)
                                .text("account", "fuzz@example.test")
-                               .str());
-  const std::string uri = member(offer, "uri");
+                               .str(kInOrder));
+  const std::string uri = member_text(offer, "uri");
   if (uri.empty()) fail("enroll_begin: " + text_of(offer));
   const std::string code = code_for(uri);
-  const Value confirmed = call(Request("enroll_confirm").text("code", code).str());
-  const std::string file = member(confirmed, "file");
+  const Value confirmed = call(Request("enroll_confirm").text("code", code).str(kInOrder));
+  const std::string file = member_text(confirmed, "file");
   if (file.empty()) fail("enroll_confirm: " + text_of(confirmed));
   const Value* codes = confirmed.find("codes");
   const std::string recovery_code =
@@ -237,8 +194,9 @@ void make_vault_seeds(Seeds& seeds, const std::vector<std::string>& envelopes) {
 
   // The same file after one wrong code: a failure counted and MACed.
   const Value wrong = call(
-      Request("unlock").text("file", file).text("password", kPassword).text("code", "000000").str());
-  const std::string failed_file = member(wrong, "file");
+      Request("unlock").text("file", file).text("password", kPassword).text("code", "000000")
+          .str(kInOrder));
+  const std::string failed_file = member_text(wrong, "file");
 
   for (const std::string& f : {file, failed_file}) {
     if (f.empty()) continue;
@@ -262,15 +220,16 @@ void make_vault_seeds(Seeds& seeds, const std::vector<std::string>& envelopes) {
   }
 
   // Requests for the call frame, for every operation.
-  const std::string state = member(
-      call(Request("upd_load").with("copies", Value::array()).text("version", kVersion).str()),
+  const std::string state = member_text(
+      call(Request("upd_load").member("copies", Value::array()).text("version", kVersion)
+               .str(kInOrder)),
       "state");
   const Value checked = call(Request("upd_check")
                                  .text("state", state)
                                  .text("envelope", envelopes[0])
                                  .text("version", kVersion)
-                                 .str());
-  const std::string checked_state = member(checked, "state");
+                                 .str(kInOrder));
+  const std::string checked_state = member_text(checked, "state");
   for (const std::string& s : {state, checked_state}) {
     if (!s.empty()) seeds.add("update_state_fuzzer", s);
   }
@@ -279,32 +238,36 @@ void make_vault_seeds(Seeds& seeds, const std::vector<std::string>& envelopes) {
   copies.push_back(Value::string(state));
 
   const std::vector<std::string> requests = {
-      Request("status").str(),
-      Request("lock").str(),
-      Request("enroll_cancel").str(),
-      Request("enroll_confirm").text("code", zenk::fuzz::fixed_confirmation_code()).str(),
-      Request("enroll_confirm").text("code", "123456").str(),
-      Request("seal").text("ctx", "login:example.test").text("text", "hunter2").str(),
-      Request("open").text("blob", blobs[0]).str(),
-      Request("open").text("blob", blobs[2]).str(),
-      Request("ctx").text("blob", blobs[0]).str(),
+      Request("status").str(kInOrder),
+      Request("lock").str(kInOrder),
+      Request("enroll_cancel").str(kInOrder),
+      Request("enroll_confirm").text("code", zenk::fuzz::fixed_confirmation_code()).str(kInOrder),
+      Request("enroll_confirm").text("code", "123456").str(kInOrder),
+      Request("seal").text("ctx", "login:example.test").text("text", "hunter2").str(kInOrder),
+      Request("open").text("blob", blobs[0]).str(kInOrder),
+      Request("open").text("blob", blobs[2]).str(kInOrder),
+      Request("ctx").text("blob", blobs[0]).str(kInOrder),
       Request("enroll_begin").text("password", kPassword).text("alg", "SHA1")
-          .with("digits", Value::number(8)).str(),
-      Request("unlock").text("file", file).text("password", kPassword).text("code", code).str(),
-      Request("reauth").text("file", file).text("password", kPassword).text("code", code).str(),
+          .member("digits", Value::number(8)).str(kInOrder),
+      Request("unlock").text("file", file).text("password", kPassword).text("code", code)
+          .str(kInOrder),
+      Request("reauth").text("file", file).text("password", kPassword).text("code", code)
+          .str(kInOrder),
       Request("recover_begin").text("file", file).text("password", kPassword)
-          .text("code", recovery_code).str(),
-      Request("upd_keys").str(),
-      Request("upd_load").with("copies", std::move(copies)).text("version", kVersion).str(),
-      Request("upd_tick").text("state", checked_state).text("version", kVersion).str(),
+          .text("code", recovery_code).str(kInOrder),
+      Request("upd_keys").str(kInOrder),
+      Request("upd_load").member("copies", std::move(copies)).text("version", kVersion)
+          .str(kInOrder),
+      Request("upd_tick").text("state", checked_state).text("version", kVersion).str(kInOrder),
       Request("upd_check").text("state", state).text("envelope", envelopes[1])
-          .text("version", kVersion).str(),
+          .text("version", kVersion).str(kInOrder),
       Request("upd_check").text("state", checked_state).text("envelope", envelopes[4])
-          .text("version", kVersion).str(),
-      Request("upd_file_ok").text("state", checked_state).text("path", "no-such-installer.exe").str(),
+          .text("version", kVersion).str(kInOrder),
+      Request("upd_file_ok").text("state", checked_state).text("path", "no-such-installer.exe")
+          .str(kInOrder),
       Request("upd_install_result").text("state", checked_state)
-          .with("ok", Value::boolean(false)).text("error", "exit code 1603")
-          .text("version", kVersion).str(),
+          .member("ok", Value::boolean(false)).text("error", "exit code 1603")
+          .text("version", kVersion).str(kInOrder),
       R"({"op":"status","op":"lock"})",
       "[]",
   };

@@ -14,7 +14,7 @@
 #include "common/json/writer.h"
 #include "fuzz/check.h"
 #include "fuzz/scratch_file.h"
-#include "testing/support/test_keys.h"
+#include "testing/core/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "update/integrity/integrity_check.h"

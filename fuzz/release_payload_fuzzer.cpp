@@ -15,7 +15,7 @@
 #include "common/url/url.h"
 #include "fuzz/check.h"
 #include "fuzz/fixtures.h"
-#include "testing/support/test_keys.h"
+#include "testing/core/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
 #include "vault/src/update/download_url.h"

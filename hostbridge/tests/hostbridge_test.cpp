@@ -21,10 +21,10 @@
 #include "common/platform/os_error.h"
 #include "common/platform/roaming_app_data.h"
 #include "testing/fake_engine/engine_folder.h"
-#include "testing/support/allocation_sweep.h"
-#include "testing/support/captured_run.h"
+#include "testing/core/allocation_sweep.h"
+#include "testing/core/captured_run.h"
 #include "testing/support/temp_home.h"
-#include "testing/support/wine_detection.h"
+#include "testing/core/wine_detection.h"
 
 namespace zenk::hostbridge {
 namespace {

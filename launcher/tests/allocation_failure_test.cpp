@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "launcher/tests/launcher_fixture.h"
-#include "testing/support/allocation_sweep.h"
+#include "testing/core/allocation_sweep.h"
 
 namespace zenk::launcher::testing {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "common/crypto/ed25519_sign.h"
 #include "testing/fake_engine/engine_folder.h"
-#include "testing/support/eventually.h"
+#include "testing/core/eventually.h"
 
 namespace zenk::launcher::testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "launcher/tests/launcher_fixture.h"
-#include "testing/support/captured_run.h"
+#include "testing/core/captured_run.h"
 
 namespace zenk::launcher::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include "common/platform/path.h"
 #include "common/platform/system_message.h"
 #include "testing/fake_engine/engine_folder.h"
-#include "testing/support/answered_run.h"
-#include "testing/support/captured_run.h"
+#include "testing/core/answered_run.h"
+#include "testing/core/captured_run.h"
 
 namespace zenk::quietlaunch {
 namespace {

@@ -3,8 +3,8 @@
 // allocation after main fail: every one up to
 // kDenseAllocations, then about one in ten more each step, until a run no
 // longer reaches the allocation. SweepMode chooses other ways to fail.
-#ifndef ZENK_TESTING_SUPPORT_ALLOCATION_SWEEP_H_
-#define ZENK_TESTING_SUPPORT_ALLOCATION_SWEEP_H_
+#ifndef ZENK_TESTING_CORE_ALLOCATION_SWEEP_H_
+#define ZENK_TESTING_CORE_ALLOCATION_SWEEP_H_
 
 #include <cstddef>
 #include <filesystem>
@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/captured_run.h"
+#include "testing/core/captured_run.h"
+#include "testing/failing_malloc/environment.h"
 
 namespace zenk::testing {
 
@@ -53,11 +54,11 @@ std::vector<SweptRun> sweep_allocations(const std::string& preload, const std::s
     std::filesystem::remove(seen_file);
     std::vector<std::pair<std::string, std::optional<std::string>>> environment = {
         {"LD_PRELOAD", preload},
-        {"ZENK_FAIL_ALLOCATION", std::to_string(n)},
-        {"ZENK_FAIL_ALLOCATION_SEEN", seen_file}};
-    if (mode.onward) environment.emplace_back("ZENK_FAIL_LATER_ALLOCATIONS", "1");
-    if (mode.from_load) environment.emplace_back("ZENK_FAIL_ALLOCATION_FROM_LOAD", "1");
-    if (mode.not_inherited) environment.emplace_back("ZENK_FAIL_ALLOCATION_NOT_INHERITED", "1");
+        {alloc::kFailAllocationVariable, std::to_string(n)},
+        {alloc::kSeenFileVariable, seen_file}};
+    if (mode.onward) environment.emplace_back(alloc::kOnwardVariable, "1");
+    if (mode.from_load) environment.emplace_back(alloc::kFromLoadVariable, "1");
+    if (mode.not_inherited) environment.emplace_back(alloc::kNotInheritedVariable, "1");
     zenk::testing::CapturedRun result = run(environment);
     if (!std::filesystem::exists(seen_file)) break;  // the program made fewer
     runs.push_back({n, std::move(result)});
@@ -67,4 +68,4 @@ std::vector<SweptRun> sweep_allocations(const std::string& preload, const std::s
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_ALLOCATION_SWEEP_H_
+#endif  // ZENK_TESTING_CORE_ALLOCATION_SWEEP_H_

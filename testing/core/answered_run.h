@@ -12,8 +12,8 @@
 //
 // The including target defines ZENK_MESSAGE_BOX_OBSERVER (the observer's
 // path) on Windows.
-#ifndef ZENK_TESTING_SUPPORT_ANSWERED_RUN_H_
-#define ZENK_TESTING_SUPPORT_ANSWERED_RUN_H_
+#ifndef ZENK_TESTING_CORE_ANSWERED_RUN_H_
+#define ZENK_TESTING_CORE_ANSWERED_RUN_H_
 
 #include <chrono>
 #include <expected>
@@ -25,8 +25,8 @@
 #include "common/platform/file_operations.h"
 #include "common/platform/process.h"
 #include "common/platform/whole_file.h"
-#include "testing/support/captured_run.h"
-#include "testing/support/eventually.h"
+#include "testing/core/captured_run.h"
+#include "testing/core/eventually.h"
 
 namespace zenk::testing {
 
@@ -119,4 +119,4 @@ inline std::expected<zenk::testing::CapturedRun, int> run_answering_boxes(
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_ANSWERED_RUN_H_
+#endif  // ZENK_TESTING_CORE_ANSWERED_RUN_H_

@@ -3,8 +3,8 @@
 // buffer released, for tests and benchmarks. The copy is an ordinary string
 // that nothing wipes: never for product code, where replies may hold
 // secrets.
-#ifndef ZENK_TESTING_SUPPORT_CALL_TEXT_H_
-#define ZENK_TESTING_SUPPORT_CALL_TEXT_H_
+#ifndef ZENK_TESTING_CORE_CALL_TEXT_H_
+#define ZENK_TESTING_CORE_CALL_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -26,4 +26,4 @@ inline std::string call_text(std::string_view request) {
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_CALL_TEXT_H_
+#endif  // ZENK_TESTING_CORE_CALL_TEXT_H_

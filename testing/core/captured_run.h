@@ -1,7 +1,7 @@
 // Running a program to its end with its standard streams captured, for test
 // drivers that check what a program reads, writes and exits with.
-#ifndef ZENK_TESTING_SUPPORT_CAPTURED_RUN_H_
-#define ZENK_TESTING_SUPPORT_CAPTURED_RUN_H_
+#ifndef ZENK_TESTING_CORE_CAPTURED_RUN_H_
+#define ZENK_TESTING_CORE_CAPTURED_RUN_H_
 
 #include <chrono>
 #include <cstdint>
@@ -55,4 +55,4 @@ struct CapturedRun {
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_CAPTURED_RUN_H_
+#endif  // ZENK_TESTING_CORE_CAPTURED_RUN_H_

@@ -5,8 +5,8 @@
 // two-core machine a program start alone can take seconds. The bound is
 // therefore far above any honest wait, and a test that reaches it reports
 // what it saw instead of a bare "false".
-#ifndef ZENK_TESTING_SUPPORT_EVENTUALLY_H_
-#define ZENK_TESTING_SUPPORT_EVENTUALLY_H_
+#ifndef ZENK_TESTING_CORE_EVENTUALLY_H_
+#define ZENK_TESTING_CORE_EVENTUALLY_H_
 
 #include <chrono>
 #include <thread>
@@ -33,4 +33,4 @@ template <typename Condition>
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_EVENTUALLY_H_
+#endif  // ZENK_TESTING_CORE_EVENTUALLY_H_

@@ -1,4 +1,4 @@
-#include "testing/support/fake_device_key.h"
+#include "testing/core/fake_device_key.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // provider's contract (its kind, messages and sizes) without a master key
 // file or the system's protection, so blobs that open can be built and
 // failures chosen.
-#ifndef ZENK_TESTING_SUPPORT_FAKE_DEVICE_KEY_H_
-#define ZENK_TESTING_SUPPORT_FAKE_DEVICE_KEY_H_
+#ifndef ZENK_TESTING_CORE_FAKE_DEVICE_KEY_H_
+#define ZENK_TESTING_CORE_FAKE_DEVICE_KEY_H_
 
 #include <cstdint>
 #include <expected>
@@ -41,4 +41,4 @@ class FakeDeviceKeyProvider final : public platform::DeviceKeyProvider {
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_FAKE_DEVICE_KEY_H_
+#endif  // ZENK_TESTING_CORE_FAKE_DEVICE_KEY_H_

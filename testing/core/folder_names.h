@@ -1,7 +1,7 @@
 // The names in a folder, for tests that check what a write left beside its
 // target.
-#ifndef ZENK_TESTING_SUPPORT_FOLDER_NAMES_H_
-#define ZENK_TESTING_SUPPORT_FOLDER_NAMES_H_
+#ifndef ZENK_TESTING_CORE_FOLDER_NAMES_H_
+#define ZENK_TESTING_CORE_FOLDER_NAMES_H_
 
 #include <algorithm>
 #include <filesystem>
@@ -22,4 +22,4 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_FOLDER_NAMES_H_
+#endif  // ZENK_TESTING_CORE_FOLDER_NAMES_H_

@@ -6,8 +6,8 @@
 // first often enough, and the test then hangs (seen in
 // ConcurrencyTest.StatusSealAndOpenAnswerWhileUnlocksRun). A mutex and a
 // condition variable cannot lose it.
-#ifndef ZENK_TESTING_SUPPORT_LATCH_H_
-#define ZENK_TESTING_SUPPORT_LATCH_H_
+#ifndef ZENK_TESTING_CORE_LATCH_H_
+#define ZENK_TESTING_CORE_LATCH_H_
 
 #include <condition_variable>
 #include <cstddef>
@@ -43,4 +43,4 @@ class Latch {
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_LATCH_H_
+#endif  // ZENK_TESTING_CORE_LATCH_H_

@@ -1,4 +1,4 @@
-#include "testing/support/test_keys.h"
+#include "testing/core/test_keys.h"
 
 #include <algorithm>
 #include <cstdio>

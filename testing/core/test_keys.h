@@ -1,7 +1,7 @@
 // The fixed key pairs of testing/keys and helpers that build envelopes with
 // them, for the tests of the envelope checks.
-#ifndef ZENK_TESTING_SUPPORT_TEST_KEYS_H_
-#define ZENK_TESTING_SUPPORT_TEST_KEYS_H_
+#ifndef ZENK_TESTING_CORE_TEST_KEYS_H_
+#define ZENK_TESTING_CORE_TEST_KEYS_H_
 
 #include <cstdint>
 #include <string>
@@ -51,4 +51,4 @@ json::Value without(json::Value value, std::string_view name);
 
 }  // namespace zenk::update::testing
 
-#endif  // ZENK_TESTING_SUPPORT_TEST_KEYS_H_
+#endif  // ZENK_TESTING_CORE_TEST_KEYS_H_

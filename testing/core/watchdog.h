@@ -2,8 +2,8 @@
 // forever, threads that deadlock): when it is not destroyed within the
 // limit, it reports what did not end, runs `report` for more detail and
 // aborts the test program, so a hang fails the run instead of holding it up.
-#ifndef ZENK_TESTING_SUPPORT_WATCHDOG_H_
-#define ZENK_TESTING_SUPPORT_WATCHDOG_H_
+#ifndef ZENK_TESTING_CORE_WATCHDOG_H_
+#define ZENK_TESTING_CORE_WATCHDOG_H_
 
 #include <chrono>
 #include <condition_variable>
@@ -49,4 +49,4 @@ class Watchdog {
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_WATCHDOG_H_
+#endif  // ZENK_TESTING_CORE_WATCHDOG_H_

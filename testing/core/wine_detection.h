@@ -1,8 +1,8 @@
 // Whether the program runs on the Windows compatibility layer Wine, for
 // tests that may touch per-user state there (the prefix is the test run's
 // own) but not on a real Windows machine (it is the user's).
-#ifndef ZENK_TESTING_SUPPORT_WINE_DETECTION_H_
-#define ZENK_TESTING_SUPPORT_WINE_DETECTION_H_
+#ifndef ZENK_TESTING_CORE_WINE_DETECTION_H_
+#define ZENK_TESTING_CORE_WINE_DETECTION_H_
 
 namespace zenk::testing {
 
@@ -12,4 +12,4 @@ namespace zenk::testing {
 
 }  // namespace zenk::testing
 
-#endif  // ZENK_TESTING_SUPPORT_WINE_DETECTION_H_
+#endif  // ZENK_TESTING_CORE_WINE_DETECTION_H_

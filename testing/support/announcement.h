@@ -18,7 +18,7 @@
 #include "common/json/writer.h"
 #include "testing/support/json_replies.h"
 #include "testing/support/temp_home.h"
-#include "testing/support/test_keys.h"
+#include "testing/core/test_keys.h"
 #include "vault/src/update/update_state.h"
 
 namespace zenk::update::testing {

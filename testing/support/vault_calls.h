@@ -1,8 +1,9 @@
 // Test support for the vault operations, shared by the tests through the
 // shared library and those through the static call frame: the attempt state
 // of a vault file, and an authenticator that computes codes from an
-// enrolment's otpauth URI. Requests, replies and a temporary home folder for
-// the platform's device key provider come with it.
+// enrolment's otpauth URI (on the core's, testing/core/authenticator.h),
+// failing the test where it cannot. Requests, replies and a temporary home
+// folder for the platform's device key provider come with it.
 #ifndef ZENK_TESTING_SUPPORT_VAULT_CALLS_H_
 #define ZENK_TESTING_SUPPORT_VAULT_CALLS_H_
 
@@ -18,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/codec/base32.h"
+#include "testing/core/authenticator.h"
 #include "testing/support/json_replies.h"
 #include "testing/support/temp_home.h"
 #include "vault/src/totp/totp.h"
@@ -69,38 +70,6 @@ std::string edited_file(std::string_view file_text, Edit&& edit) {
   return text_of(file);
 }
 
-// The secret and parameters of an otpauth URI, as an authenticator app
-// reads them; nothing when the URI has no query or no valid secret.
-struct OtpauthSecret {
-  std::vector<std::uint8_t> secret;
-  totp::TotpParams params;
-};
-
-inline std::optional<OtpauthSecret> read_otpauth_uri(std::string_view uri) {
-  OtpauthSecret out;
-  const std::size_t query = uri.find('?');
-  if (query == std::string_view::npos) return std::nullopt;
-  std::string_view rest = uri.substr(query + 1);
-  while (!rest.empty()) {
-    const std::size_t amp = rest.find('&');
-    const std::string_view pair = rest.substr(0, amp);
-    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
-    const std::size_t eq = pair.find('=');
-    const std::string_view key = pair.substr(0, eq);
-    const std::string_view value = eq == std::string_view::npos ? "" : pair.substr(eq + 1);
-    if (key == "secret") {
-      out.secret = codec::base32_decode<std::vector<std::uint8_t>>(value).value_or(
-          std::vector<std::uint8_t>{});
-    } else if (key == "algorithm") {
-      out.params.alg = value == "SHA1" ? totp::TotpAlg::kSha1 : totp::TotpAlg::kSha256;
-    } else if (key == "digits") {
-      out.params.digits = value == "8" ? 8 : 6;
-    }
-  }
-  if (out.secret.empty()) return std::nullopt;
-  return out;
-}
-
 // Authenticator computes the codes that an authenticator app shows for the
 // secret and parameters of an otpauth URI.
 class Authenticator {
@@ -112,30 +81,24 @@ class Authenticator {
       ADD_FAILURE() << "no secret in " << uri;
       return a;
     }
-    a.secret_ = std::move(read->secret);
-    a.params_ = read->params;
-    EXPECT_EQ(a.secret_.size(), 32u) << "secret of " << uri;
+    a.otpauth_ = std::move(*read);
+    EXPECT_EQ(a.otpauth_.secret.size(), 32u) << "secret of " << uri;
     return a;
   }
 
   std::string code(std::uint64_t step) const {
-    auto code = totp::totp_code(secret_, step, params_);
+    std::optional<std::string> code = otpauth_code(otpauth_, step);
     EXPECT_TRUE(code.has_value());
-    return code ? std::string(code->data(), code->size()) : std::string();
+    return code.value_or(std::string());
   }
 
   // A code of `step` with its first digit changed: never that step's code.
-  std::string wrong_code(std::uint64_t step) const {
-    std::string c = code(step);
-    if (!c.empty()) c[0] = static_cast<char>('0' + (c[0] - '0' + 1) % 10);
-    return c;
-  }
+  std::string wrong_code(std::uint64_t step) const { return with_first_digit_changed(code(step)); }
 
-  const totp::TotpParams& params() const { return params_; }
+  const totp::TotpParams& params() const { return otpauth_.params; }
 
  private:
-  std::vector<std::uint8_t> secret_;
-  totp::TotpParams params_;
+  OtpauthSecret otpauth_;
 };
 
 }  // namespace zenk::testing

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/support/latch.h"
+#include "testing/core/latch.h"
 #include "vault/src/ffi/slots.h"
 #include "vault/tests/core_vault_fixture.h"
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/clock.h"
-#include "testing/support/call_text.h"
+#include "testing/core/call_text.h"
 #include "testing/support/vault_calls.h"
 #include "vault/src/ffi/call_frame.h"
 

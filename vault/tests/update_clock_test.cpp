@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/clock.h"
-#include "testing/support/call_text.h"
+#include "testing/core/call_text.h"
 #include "vault/tests/update_client.h"
 
 namespace zenk::update::testing {

@@ -23,7 +23,7 @@
 #include "common/platform/clock.h"
 #include "common/platform/os_error.h"
 #include "testing/support/vault_library.h"
-#include "testing/support/watchdog.h"
+#include "testing/core/watchdog.h"
 #include "vault/src/update/sealed_state.h"
 #include "vault/tests/update_client.h"
 

@@ -3,7 +3,7 @@
 
 #include "common/device_key/device_key.h"
 #include "common/device_key/dpapi_provider.h"
-#include "testing/support/fake_device_key.h"
+#include "testing/core/fake_device_key.h"
 
 namespace zenk::platform {
 namespace {

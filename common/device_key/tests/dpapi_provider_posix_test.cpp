@@ -10,7 +10,7 @@
 
 #include "common/device_key/tests/dpapi_provider_fixture.h"
 #include "common/platform/env.h"
-#include "testing/support/latch.h"
+#include "testing/core/latch.h"
 
 namespace zenk::platform {
 namespace {

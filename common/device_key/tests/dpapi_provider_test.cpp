@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/device_key/tests/dpapi_provider_fixture.h"
-#include "testing/support/latch.h"
+#include "testing/core/latch.h"
 
 namespace zenk::platform {
 namespace {

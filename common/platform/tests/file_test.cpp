@@ -10,7 +10,7 @@
 #include "common/platform/file.h"
 #include "common/platform/private_file.h"
 #include "testing/support/temp_home.h"
-#include "testing/support/wine_detection.h"
+#include "testing/core/wine_detection.h"
 
 #if defined(_WIN32)
 #include <windows.h>

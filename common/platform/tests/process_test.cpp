@@ -13,8 +13,8 @@
 #include "common/platform/executable_path.h"
 #include "common/platform/process.h"
 #include "common/platform/self_delete.h"
-#include "testing/support/captured_run.h"
-#include "testing/support/eventually.h"
+#include "testing/core/captured_run.h"
+#include "testing/core/eventually.h"
 #include "testing/support/temp_home.h"
 
 #if defined(_WIN32)

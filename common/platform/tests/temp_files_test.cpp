@@ -16,7 +16,7 @@
 #include "common/platform/file_operations.h"
 #include "common/platform/process.h"
 #include "common/platform/whole_file.h"
-#include "testing/support/folder_names.h"
+#include "testing/core/folder_names.h"
 #include "testing/support/temp_home.h"
 
 namespace zenk::platform {

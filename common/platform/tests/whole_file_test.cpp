@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/support/folder_names.h"
+#include "testing/core/folder_names.h"
 #include "testing/support/temp_home.h"
 
 #if !defined(_WIN32)

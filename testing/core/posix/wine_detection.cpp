@@ -1,4 +1,4 @@
-#include "testing/support/wine_detection.h"
+#include "testing/core/wine_detection.h"
 
 namespace zenk::testing {
 

@@ -1,4 +1,4 @@
-#include "testing/support/captured_run.h"
+#include "testing/core/captured_run.h"
 
 #include <windows.h>
 

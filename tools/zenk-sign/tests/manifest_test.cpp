@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/process.h"
-#include "testing/support/captured_run.h"
+#include "testing/core/captured_run.h"
 #include "testing/support/temp_home.h"
 #include "update/integrity/integrity_check.h"
 

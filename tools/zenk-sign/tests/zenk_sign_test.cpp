@@ -12,7 +12,7 @@
 
 #include "common/codec/base64.h"
 #include "common/platform/os_error.h"
-#include "testing/support/captured_run.h"
+#include "testing/core/captured_run.h"
 #include "update/trust/envelope.h"
 #include "update/trust/owner_keys.h"
 

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/support/eventually.h"
+#include "testing/core/eventually.h"
 #include "testing/support/temp_home.h"
 
 namespace {

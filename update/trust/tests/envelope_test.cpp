@@ -13,7 +13,7 @@
 
 #include "common/codec/base64.h"
 #include "common/json/writer.h"
-#include "testing/support/test_keys.h"
+#include "testing/core/test_keys.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "update/trust/signed_message.h"
 

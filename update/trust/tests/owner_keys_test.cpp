@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/codec/base64.h"
-#include "testing/support/test_keys.h"
+#include "testing/core/test_keys.h"
 #include "update/trust/update_error.h"
 
 namespace zenk::update {

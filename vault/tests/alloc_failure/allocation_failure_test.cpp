@@ -27,10 +27,10 @@
 #include "common/crypto/sha256.h"
 #include "common/json/reader.h"
 #include "common/platform/clock.h"
-#include "testing/support/call_text.h"
+#include "testing/core/call_text.h"
 #include "testing/support/vault_calls.h"
 #include "vault/src/ffi/call_frame.h"
-#include "vault/tests/alloc_failure/failing_allocator.h"
+#include "testing/failing_malloc/failing_allocator.h"
 #include "vault/tests/update_client.h"
 
 namespace zenk::testing {

@@ -37,8 +37,8 @@
 #include "common/codec/hex.h"
 #include "common/crypto/sha256.h"
 #include "testing/support/announcement.h"
-#include "testing/support/latch.h"
-#include "testing/support/watchdog.h"
+#include "testing/core/latch.h"
+#include "testing/core/watchdog.h"
 #include "vault/tests/core_vault_fixture.h"
 
 namespace zenk::testing {

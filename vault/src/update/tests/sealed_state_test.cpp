@@ -12,7 +12,7 @@
 #include "common/device_key/dpapi_provider.h"
 #include "common/platform/random.h"
 #include "testing/support/announcement.h"
-#include "testing/support/fake_device_key.h"
+#include "testing/core/fake_device_key.h"
 
 namespace zenk::update {
 namespace {
