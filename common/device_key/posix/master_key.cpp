@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/platform/env.h"
+#include "common/platform/posix/file_writes.h"
 #include "common/platform/posix/unique_fd.h"
 #include "common/platform/random.h"
 
@@ -89,17 +90,6 @@ int read_exact(int fd, std::span<std::uint8_t> out) {
   return 0;
 }
 
-int write_all(int fd, std::span<const std::uint8_t> in) {
-  std::size_t done = 0;
-  while (done < in.size()) {
-    const ssize_t n = ::write(fd, in.data() + done, in.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Makes the new directory entry durable; the key itself was already synced,
 // and a lost entry only means a new key on the next start, so failure is
 // not an error.
@@ -153,9 +143,9 @@ std::expected<crypto::SecretBytes, int> read_or_create_master_key(const std::str
   if (!fd) return std::unexpected(errno);
   TempFileGuard remove_temp(temp);
   if (::fchmod(fd.get(), kKeyFileMode) != 0) return std::unexpected(errno);
-  if (int e = write_all(fd.get(), key.span()); e != 0) return std::unexpected(e);
-  if (::fsync(fd.get()) != 0) return std::unexpected(errno);
-  if (int e = fd.close_reporting(); e != 0) return std::unexpected(e);
+  auto written = write_all(fd.get(), key.span(), temp);
+  if (written) written = sync_and_close(std::move(fd), temp);
+  if (!written) return std::unexpected(written.error().code);
 
   // link, unlike rename, fails when the name exists: a key once in place is
   // never replaced, and the loser of a race reads the winner's key.

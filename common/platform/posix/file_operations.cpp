@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/platform/posix/file_writes.h"
 #include "common/platform/posix/unique_fd.h"
 #include "common/platform/process.h"
 #include "common/platform/temp_file_names.h"
@@ -51,13 +52,10 @@ std::expected<void, int> copy_file(const std::string& from, const std::string& t
       return fail(errno);
     }
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return fail(errno);
-      }
-      done += w;
+    const std::span<const std::uint8_t> block(reinterpret_cast<const std::uint8_t*>(buffer),
+                                              static_cast<std::size_t>(n));
+    if (auto written = write_all(out.get(), block, temp); !written) {
+      return fail(written.error().code);
     }
   }
   // The umask may have narrowed the mode at creation; give the copy the source's.

@@ -27,12 +27,6 @@ class UniqueFd {
   int get() const noexcept { return fd_; }
   explicit operator bool() const noexcept { return fd_ >= 0; }
   int release() noexcept { return std::exchange(fd_, -1); }
-  // Closes now and reports the outcome (0 or the errno value), which for a
-  // file just written tells whether its data reached the file system.
-  int close_reporting() noexcept {
-    if (fd_ < 0) return EBADF;
-    return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
-  }
   void reset(int fd = -1) noexcept {
     if (fd_ >= 0) {
       const int saved = errno;  // keep the caller's error for reporting

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/platform/posix/file_writes.h"
 #include "common/platform/posix/unique_fd.h"
 #include "common/platform/process.h"
 #include "common/platform/temp_file_names.h"
@@ -12,18 +13,6 @@
 namespace zenk::platform {
 
 namespace {
-
-std::expected<void, int> write_all(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 // Creates the new file beside `path` under the first free temp name, which
 // it stores in `temp`. O_EXCL refuses anything already there (a file, a
@@ -42,10 +31,13 @@ std::expected<UniqueFd, int> create_new_file(const std::string& path, std::strin
 }
 
 // Writes, flushes and closes the new file `fd` at `temp`.
-std::expected<void, int> write_new_file(UniqueFd fd, std::string_view bytes) noexcept {
-  if (auto written = write_all(fd.get(), bytes); !written) return written;
-  if (::fsync(fd.get()) != 0) return std::unexpected(errno);
-  if (::close(fd.release()) != 0 && errno != EINTR) return std::unexpected(errno);
+std::expected<void, int> write_new_file(UniqueFd fd, std::string_view bytes,
+                                        const std::string& temp) noexcept {
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                           bytes.size());
+  auto written = write_all(fd.get(), data, temp);
+  if (written) written = sync_and_close(std::move(fd), temp);
+  if (!written) return std::unexpected(written.error().code);
   return {};
 }
 
@@ -67,7 +59,7 @@ std::expected<void, int> write_whole_file(const std::string& path,
     std::string temp;
     auto fd = create_new_file(path, temp);
     if (!fd) return std::unexpected(fd.error());
-    auto written = write_new_file(*std::move(fd), bytes);
+    auto written = write_new_file(*std::move(fd), bytes, temp);
     if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = std::unexpected(errno);
     if (!written) {
       (void)::unlink(temp.c_str());

@@ -17,6 +17,10 @@
 #include <windows.h>
 #else
 #include <errno.h>
+#include <fcntl.h>
+
+#include "common/platform/posix/file_writes.h"
+#include "common/platform/posix/unique_fd.h"
 #endif
 
 namespace zenk::platform {
@@ -110,6 +114,29 @@ TEST(Platform, AppendUtf8WritesEachLengthOfTheEncoding) {
     EXPECT_EQ(out, "x" + std::string(c.utf8)) << static_cast<std::uint32_t>(c.c);
   }
 }
+
+TEST(Platform, OsErrorNamesTheOperationAndThePath) {
+  const OsError error = os_error_at(5, OsOperation::kFsync, "/var/zenk/state.json");
+  EXPECT_EQ(error.code, 5);
+  EXPECT_EQ(os_error_text(error), "fsync /var/zenk/state.json: " + os_error_text(5));
+  EXPECT_EQ(display_text(OsOperation::kWrite), "write");
+  EXPECT_EQ(display_text(OsOperation::kClose), "close");
+}
+
+#if !defined(_WIN32)
+TEST(Platform, WriteAllReportsTheWriteAndThePath) {
+  // A descriptor open for reading only refuses every write.
+  const UniqueFd fd(open_retrying("/dev/null", O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd);
+  const std::uint8_t bytes[] = {1, 2, 3};
+  const auto written = write_all(fd.get(), bytes, "/dev/null");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, EBADF);
+  EXPECT_EQ(written.error().operation, OsOperation::kWrite);
+  EXPECT_EQ(written.error().path, "/dev/null");
+  EXPECT_TRUE(write_all(fd.get(), {}, "/dev/null"));  // nothing to write
+}
+#endif
 
 }  // namespace
 }  // namespace zenk::platform
