@@ -209,65 +209,14 @@ TEST_F(UpdateLibraryTest, IssuedOrderAndWhatARefusalKeeps) {
   const Reply older = client_.check(Announcement(4, "3.0.0").download().signed_text());
   EXPECT_EQ(older.ok(), false);
   EXPECT_EQ(older.error(), "older than a file already accepted");
+  // The refusal is a reply like any other: the mode and a new state, the
+  // reasons themselves being ReleaseTest.Refusals' table.
+  EXPECT_EQ(older.mode(), "ok");
   State after = opened(older.state());
   EXPECT_GE(after.max_now, before.max_now);
   after.max_now = before.max_now;
   EXPECT_EQ(after, before);
   EXPECT_EQ(five.last_issued, 5u);
-}
-
-TEST_F(UpdateLibraryTest, AnnouncementRefusals) {
-  client_.load({});
-  const auto signed_payload = [](std::string_view payload) {
-    return text(envelope(test_keys().main, "main", payload));
-  };
-  struct Case {
-    std::string envelope;
-    std::string error;
-  };
-  const Case kCases[] = {
-      {"", "format: not JSON"},
-      {"[1]", "format: not a signed Zenk file"},
-      {Announcement(1, "2.0.0").download().signed_text(test_keys().other, "main"), "signature"},
-      {Announcement(1, "2.0.0").download().signed_text(test_keys().main, "Main"), "signature"},
-      {signed_payload(R"({"kind":"files","issued":1,"version":"2.0.0"})"), "wrong kind"},
-      {signed_payload(R"({"kind":"release","issued":-1,"version":"2.0.0"})"), "format: issued"},
-      {signed_payload(R"({"kind":"release","issued":1,"version":"v2"})"), "version"},
-      {signed_payload("not json"), "format: payload JSON"},
-      // The download check of a newer release.
-      {Announcement(1, "2.0.0").download("https://evil.example/zenk.exe").signed_text(),
-       "format: release download"},
-      {Announcement(1, "2.0.0").download("https://downloads.zenk.test:444/zenk.exe").signed_text(),
-       "format: release download"},
-      {Announcement(1, "2.0.0").download("https://me@downloads.zenk.test/zenk.exe").signed_text(),
-       "format: release download"},
-      {Announcement(1, "2.0.0").download("http://downloads.zenk.test/zenk.exe").signed_text(),
-       "format: release download"},
-      {Announcement(1, "2.0.0")
-           .download("https://evil.example\\.downloads.zenk.test/zenk.exe")
-           .signed_text(),
-       "format: release download"},
-      {Announcement(1, "2.0.0").download(kGoodUrl, kGoodSha256, 0).signed_text(),
-       "format: release download"},
-      {Announcement(1, "2.0.0").download(kGoodUrl, std::string(63, 'a')).signed_text(),
-       "format: release download"},
-      {Announcement(1, "2.0.0").signed_text(), "format: release download"},
-  };
-  for (const Case& c : kCases) {
-    const Reply r = client_.check(c.envelope);
-    EXPECT_EQ(r.ok(), false) << c.envelope;
-    EXPECT_EQ(r.error(), c.error) << c.envelope;
-    EXPECT_EQ(r.mode(), "ok") << c.envelope;
-    EXPECT_FALSE(r.state().empty());
-  }
-  // The hosts of the test build and loopback http (it holds a test key).
-  for (const char* url :
-       {"https://downloads.zenk.test/a.exe", "https://mirror.downloads.zenk.test/a.exe",
-        "https://objects.code-host.test/a", "http://127.0.0.1:8000/a.exe",
-        "http://localhost:8000/a.exe"}) {
-    EXPECT_EQ(client_.check(Announcement(1, "2.0.0").download(url).signed_text()).error(), "")
-        << url;
-  }
 }
 
 TEST_F(UpdateLibraryTest, UpperCaseDigestAndClearedRelease) {

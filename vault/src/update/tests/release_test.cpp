@@ -51,7 +51,12 @@ TEST_F(ReleaseTest, Refusals) {
   };
   const Case kCases[] = {
       {"not json", "format: not JSON"},
+      {"", "format: not JSON"},
+      {"[1]", "format: not a signed Zenk file"},
       {Announcement(10, "2.0.0").download().signed_text(test_keys().other, "main"), "signature"},
+      // Signer names are exact.
+      {Announcement(10, "2.0.0").download().signed_text(test_keys().main, "Main"), "signature"},
+      {payload_text("not json"), "format: payload JSON"},
       {payload_text(R"({"kind":"files","issued":10,"version":"2.0.0"})"), "wrong kind"},
       {payload_text(R"({"issued":10,"version":"2.0.0"})"), "wrong kind"},
       {payload_text(R"(["release"])"), "wrong kind"},
@@ -64,6 +69,7 @@ TEST_F(ReleaseTest, Refusals) {
       {payload_text(R"({"kind":"release","issued":10})"), "version"},
       {Announcement(10, "2.0").download().signed_text(), "version"},
       {payload_text(R"({"kind":"release","issued":10,"version":2})"), "version"},
+      {payload_text(R"({"kind":"release","issued":10,"version":"v2"})"), "version"},
       // The download of a newer release must be usable.
       {Announcement(10, "2.0.0").signed_text(), "format: release download"},
       {Announcement(10, "2.0.0").download("https://evil.example/a.exe").signed_text(),
@@ -73,6 +79,12 @@ TEST_F(ReleaseTest, Refusals) {
       {Announcement(10, "2.0.0").download("https://u@downloads.zenk.test/a").signed_text(),
        "format: release download"},
       {Announcement(10, "2.0.0").download("http://downloads.zenk.test/a").signed_text(),
+       "format: release download"},
+      // The text before the path names an allowed host; the browser would
+      // contact another.
+      {Announcement(10, "2.0.0")
+           .download("https://evil.example\\.downloads.zenk.test/zenk.exe")
+           .signed_text(),
        "format: release download"},
       {Announcement(10, "2.0.0").download(kGoodUrl, kGoodSha256, 0).signed_text(),
        "format: release download"},
@@ -89,6 +101,13 @@ TEST_F(ReleaseTest, Refusals) {
     auto next = apply(start_, c.envelope);
     ASSERT_FALSE(next.has_value()) << c.envelope;
     EXPECT_EQ(next.error().display_text(), c.error) << c.envelope;
+  }
+  // The hosts of the test build and loopback http (it holds a test key).
+  for (const char* url :
+       {"https://downloads.zenk.test/a.exe", "https://mirror.downloads.zenk.test/a.exe",
+        "https://objects.code-host.test/a", "http://127.0.0.1:8000/a.exe",
+        "http://localhost:8000/a.exe"}) {
+    EXPECT_TRUE(apply(start_, Announcement(10, "2.0.0").download(url).signed_text())) << url;
   }
 }
 
