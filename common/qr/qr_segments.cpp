@@ -26,8 +26,6 @@ constexpr std::array<std::array<int, 2>, 3> kVersionRanges = {{{1, 9}, {10, 26},
 
 }  // namespace
 
-int qr_data_codewords_m(int version) noexcept { return qr_data_codewords(version, QrLevel::kM); }
-
 int qr_char_count_bits(QrMode mode, int version) noexcept {
   const int range = version <= 9 ? 0 : version <= 26 ? 1 : 2;
   switch (mode) {

@@ -29,10 +29,6 @@ struct QrSegmentSpan {
   friend bool operator==(const QrSegmentSpan&, const QrSegmentSpan&) = default;
 };
 
-// qr_data_codewords_m returns the number of 8-bit data codewords that a
-// symbol of `version` (1 to 40) holds at error-correction level M.
-[[nodiscard]] int qr_data_codewords_m(int version) noexcept;
-
 // qr_char_count_bits returns the width of the character-count field of
 // `mode` in a symbol of `version` (1 to 40).
 [[nodiscard]] int qr_char_count_bits(QrMode mode, int version) noexcept;
