@@ -89,10 +89,7 @@ void HashingPool::start_threads(std::size_t threads) noexcept {
 
 std::size_t HashingPool::width() const noexcept {
   std::lock_guard lock(mutex_);
-  if (deferred_processors_ != 0) {
-    return deferred_processors_ - std::min(deferred_processors_, std::max<std::size_t>(1, helpers_)) +
-           helpers_;
-  }
+  if (deferred_processors_ != 0) return deferred_processors_ - 1 + helpers_;
   return threads_.size() + helpers_;
 }
 
@@ -151,10 +148,12 @@ void HashingPool::run(std::size_t count, IndexedTask task, void* context) noexce
     try {
       std::lock_guard lock(mutex_);
       if (deferred_processors_ != 0) {
-        // The first job that can be split: start the threads that, with the
-        // helpers (or this caller), make one per processor.
-        const std::size_t others = std::max<std::size_t>(1, helpers_);
-        start_threads(deferred_processors_ - std::min(deferred_processors_, others));
+        // The first job that can be split: start the threads that, with this
+        // caller, make one per processor. Helpers are not counted: they come
+        // only once their own work has run out, and may find no job left to
+        // claim by then, so a job spread on them would run on fewer threads
+        // than there are processors.
+        start_threads(deferred_processors_ - 1);
         deferred_processors_ = 0;
       }
       if (!threads_.empty() || helpers_ > 0) {

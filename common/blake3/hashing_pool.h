@@ -29,11 +29,9 @@ using IndexedTask = void (*)(void* context, std::size_t index) noexcept;
 class HashingPool {
  public:
   // instance returns the process-wide pool. It starts no thread until the
-  // first job that can be split, and then as many as make the threads working
-  // on jobs as many as the logical processors (platform::
-  // logical_processor_count()): the threads registered as helpers at that
-  // moment count among them (the caller does when there are none), so the
-  // pool does not add threads beside the ones that will help it anyway. It
+  // first job that can be split, and then one fewer than the logical
+  // processors (platform::logical_processor_count()), so that with the
+  // caller a job has one thread per processor whatever its helpers do. It
   // lives until the process exits, when its threads are stopped and joined.
   static HashingPool& instance() noexcept;
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -49,38 +50,82 @@ std::expected<std::string, int> hash_by_reading(platform::ReadOnlyFile& file,
   }
 }
 
-// The views that one worker keeps mapped until every worker has ended.
-// Unmapping a view while other threads of the process run makes the system
-// interrupt each of them to flush its address translations, and takes the
-// address space's lock for writing, which their page faults and mappings
-// wait for; once the workers have ended it costs nothing of the sort. A few
-// MiB per worker at most, so that a large installation is still unmapped as
-// it goes.
+// The views of the files that one worker has hashed, left mapped. Unmapping
+// a view while other threads of the process run makes the system interrupt
+// each of them to flush its address translations, and takes the address
+// space's lock for writing, which their page faults and mappings wait for;
+// unmapping them all once the workers have ended saves little more, since
+// tearing down the pages is the rest of the cost. So the views outlive the
+// check (LeftViews). They are views of files, not copies: they hold no
+// anonymous memory, only address space and 16 bytes each here.
 class KeptViews {
  public:
-  KeptViews() noexcept {
+  // keep takes `view`, or leaves it to be unmapped at once when there is no
+  // memory to note it in.
+  void keep(platform::MappedFile& view) noexcept {
     try {
-      views_.reserve(kMostViews);
+      views_.push_back(std::move(view));
     } catch (...) {
-      // No room kept: every view is unmapped at once.
+      // Only speed is lost.
     }
   }
 
-  // keep takes `view` if there is room left, and leaves it as it is if not.
-  void keep(platform::MappedFile& view) noexcept {
-    const std::size_t size = view.bytes().size();
-    if (views_.size() == views_.capacity() || size > kMostBytes - bytes_) return;
-    bytes_ += size;
-    views_.push_back(std::move(view));  // within the capacity: no allocation
+  std::vector<platform::MappedFile>& views() noexcept { return views_; }
+
+ private:
+  std::vector<platform::MappedFile> views_;
+};
+
+// LeftViews holds the views of the last check, until the next check
+// replaces them or the process exits, when the system unmaps them with the
+// rest of its address space: the launcher checks once and then starts the
+// engine, which should not wait for the unmapping. Bounded by one
+// installation however often a process checks. Never destroyed, so that
+// exit does not unmap them one by one.
+class LeftViews {
+ public:
+  // The process's store, or null when there was no memory to make it.
+  static LeftViews* instance() noexcept {
+    static LeftViews* const views = new (std::nothrow) LeftViews;
+    return views;
+  }
+
+  // replace keeps `views` and unmaps the views kept before; called once a
+  // check's workers have ended.
+  void replace(std::vector<std::vector<platform::MappedFile>>& views) noexcept {
+    std::lock_guard lock(mutex_);
+    views_.swap(views);
   }
 
  private:
-  static constexpr std::size_t kMostViews = 64;
-  static constexpr std::size_t kMostBytes = 4 * 1024 * 1024;
-
-  std::vector<platform::MappedFile> views_;
-  std::size_t bytes_ = 0;
+  std::mutex mutex_;
+  std::vector<std::vector<platform::MappedFile>> views_;
 };
+
+// leave_views hands the workers' views to LeftViews; any it cannot take are
+// unmapped as the workers' outputs die, after the workers have ended.
+// On Windows a mapped file cannot be replaced or deleted, and the update
+// worker that the launcher may start next replaces installation files: there
+// the views go once the workers have ended.
+template <typename Outputs>
+void leave_views(Outputs& outputs) noexcept {
+#if defined(_WIN32)
+  (void)outputs;
+  return;
+#else
+  LeftViews* const left = LeftViews::instance();
+  if (left == nullptr) return;
+  std::vector<std::vector<platform::MappedFile>> views;
+  try {
+    views.reserve(outputs.size());
+  } catch (...) {
+    return;
+  }
+  for (auto& output : outputs) views.push_back(std::move(output.views.views()));
+  left->replace(views);
+  // `views` now holds the previous check's views, unmapped here.
+#endif
+}
 
 // What one worker leaves behind: its results, the shortage that stopped it
 // if one did, and the views it kept; and the block it reads small files
@@ -92,9 +137,8 @@ struct WorkerOutput {
   ReadBlock block;
 };
 
-// hash_file, reading small files into `block`, with the view of a file that
-// one thread hashes alone handed to `kept` (when not null) instead of
-// unmapped at once.
+// hash_file, reading small files into `block`, with the view of a mapped
+// file handed to `kept` (when not null) instead of unmapped at once.
 std::expected<std::string, int> hash_file_keeping(const std::string& path, ReadBlock& block,
                                                   KeptViews* kept) {
   // One open per file, whatever reads it: on Windows an open is the costly
@@ -114,7 +158,9 @@ std::expected<std::string, int> hash_file_keeping(const std::string& path, ReadB
       // Threads hash parts all over the file at once: start its reads now,
       // before each of them faults in a part of its own.
       mapping->prefetch();
-      return digest_text(blake3::hash_parallel(mapping->bytes()));
+      auto digest = digest_text(blake3::hash_parallel(mapping->bytes()));
+      if (kept != nullptr) kept->keep(*mapping);
+      return digest;
     }
     // Mapping failed: reading covers every file that can be read at all.
   }
@@ -201,7 +247,7 @@ struct HashWorkers::Shared {
 
   const std::string root;
   NameQueue queue;
-  // Outlives the threads: the kept views are unmapped after they have ended.
+  // Outlives the threads: their views are left mapped after they have ended.
   std::vector<WorkerOutput> outputs;
   // The workers are the hashing pool's helpers: it adds only the threads
   // that, with them, make one per processor.
@@ -256,6 +302,7 @@ HashOutcome HashWorkers::hash(std::span<const InstallFile> files) noexcept {
   shared_->queue.give(std::move(order));
   if (shared_->threads.empty()) run_worker(shared_->root, shared_->queue, shared_->outputs[0]);
   join();
+  leave_views(shared_->outputs);
 
   for (const auto& output : shared_->outputs) {
     if (output.shortage) return std::unexpected(*output.shortage);

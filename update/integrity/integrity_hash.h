@@ -66,7 +66,11 @@ using HashOutcome = std::expected<std::vector<NamedDigest>, ResourceShortage>;
 // shortage (an allocation that failed, or an OS error that shortage_of
 // names, met on any file) is the whole result: such an error says nothing
 // about the file. Without a call to hash(), the destructor ends the threads
-// with nothing hashed.
+// with nothing hashed. On POSIX systems the views of the files that hash()
+// maps stay mapped after it returns, until the process's next hash() or its
+// exit: unmapping while other threads run stalls them. Views of files:
+// address space, no anonymous memory. On Windows, where a mapped file cannot
+// be replaced, they are unmapped once the workers have ended.
 class HashWorkers {
  public:
   explicit HashWorkers(std::string root, unsigned worker_count = 0);

@@ -1,4 +1,5 @@
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -9,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "common/blake3/hasher.h"
+#include "common/blake3/hashing_pool.h"
 #include "common/codec/hex.h"
 #include "common/json/writer.h"
 #include "common/platform/file.h"
 #include "common/platform/os_error.h"
+#include "common/platform/processors.h"
 #include "testing/support/temp_home.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
@@ -291,6 +294,49 @@ TEST_F(IntegrityTest, LargeFilesGetTheirDigestsWhateverTheWorkers) {
     }
   }
 }
+
+TEST_F(IntegrityTest, LargeFileHasAPoolThreadPerOtherProcessor) {
+  // Workers out of files may find the large file's parts not given out yet
+  // and end: the pool's own threads, not the workers, make its width.
+  const std::uint64_t size = kLargestSingleThreadedFile + 1;
+  put("big", std::string(static_cast<std::size_t>(size), 'b'));
+  const std::vector<InstallFile> files = {{"big", size}};
+  ASSERT_TRUE(hash_listed_files(root_, files)[0].second.has_value());
+  const unsigned processors = std::max(1u, platform::logical_processor_count());
+  EXPECT_EQ(blake3::HashingPool::instance().thread_count(), processors - 1);
+}
+
+#if !defined(_WIN32)
+// True when this process maps the file at `path`.
+bool mapped_here(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string canonical = fs::canonical(path).string();
+  for (std::string line; std::getline(maps, line);) {
+    if (line.ends_with(" " + canonical)) return true;
+  }
+  return false;
+}
+
+TEST_F(IntegrityTest, ViewsStayMappedUntilTheNextHashing) {
+  // Unmapping while other threads hash stalls them, so the views (the
+  // tree-mode file's too) outlive the call; the next call lets them go.
+  const std::uint64_t big = kLargestSingleThreadedFile + 1;
+  put("first/big", std::string(static_cast<std::size_t>(big), 'b'));
+  put("first/small", std::string(static_cast<std::size_t>(kSmallestMappedFile), 's'));
+  put("second/small", std::string(static_cast<std::size_t>(kSmallestMappedFile), 't'));
+  const std::vector<InstallFile> first = {{"first/big", big}, {"first/small", kSmallestMappedFile}};
+  const std::vector<InstallFile> second = {{"second/small", kSmallestMappedFile}};
+  const std::string at = root_ + "/";
+
+  ASSERT_EQ(hash_listed_files(root_, first, 2).size(), 2u);
+  EXPECT_TRUE(mapped_here(at + "first/big"));
+  EXPECT_TRUE(mapped_here(at + "first/small"));
+  ASSERT_EQ(hash_listed_files(root_, second, 2).size(), 1u);
+  EXPECT_FALSE(mapped_here(at + "first/big"));
+  EXPECT_FALSE(mapped_here(at + "first/small"));
+  EXPECT_TRUE(mapped_here(at + "second/small"));
+}
+#endif
 
 TEST_F(IntegrityTest, InstalledVersionNeverBelowBuiltIn) {
   const struct {
