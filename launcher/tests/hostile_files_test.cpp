@@ -110,6 +110,9 @@ TEST_P(NotRegularTest, StagedInstallerIsRefused) {
   EXPECT_TRUE(wait_for_workers());
 }
 
+// The parameter prints as its name, not as the bytes of its std::function.
+void PrintTo(const Hostile& hostile, std::ostream* os) { *os << hostile.name; }
+
 INSTANTIATE_TEST_SUITE_P(Kinds, NotRegularTest, ::testing::ValuesIn(kNotRegular),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableTest, ::testing::ValuesIn(kUnreadable),

@@ -59,6 +59,16 @@ TEST_P(Blake3VectorTest, TreeModeAtEverySubtreeSize) {
   }
 }
 
+}  // namespace
+
+// The parameter prints as its input length, as in the test names, not as the
+// digest's raw bytes.
+namespace test_support {
+void PrintTo(const Vector& vector, std::ostream* os) { *os << "len_" << vector.input_len; }
+}  // namespace test_support
+
+namespace {
+
 INSTANTIATE_TEST_SUITE_P(Official, Blake3VectorTest, ::testing::ValuesIn(vectors()),
                          [](const ::testing::TestParamInfo<Vector>& param_info) {
                            return "len_" + std::to_string(param_info.param.input_len);
