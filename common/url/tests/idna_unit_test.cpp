@@ -1,7 +1,8 @@
 // Unit tests where the WPT files show a fault poorly: Punycode on RFC 3492's
-// samples, NFC on sequences that need reordering, Hangul arithmetic or blocked
-// composition, and the UTS #46 checks that no WPT case reaches (labels that
-// Punycode decodes into something invalid, and parts of the bidi rule).
+// samples and at its 32-bit limit, NFC on sequences that need reordering,
+// Hangul arithmetic at its range boundaries or blocked composition, and the
+// UTS #46 checks that no WPT case reaches (labels that Punycode decodes into
+// something invalid, the ZWNJ context rule, and parts of the bidi rule).
 #include <string>
 #include <string_view>
 
@@ -135,6 +136,36 @@ TEST(Punycode, DecodeRejectsValuesThatAreNoScalarValues) {
   EXPECT_TRUE(out == U"\U0010FFFF\uD7FF\uE000");
 }
 
+// A delta above 32 bits is an error, never a shorter or wrapped label. With
+// B basic code points before one U+10007F the only delta is
+// (0x10007F - 0x80) * (B + 1) + B: 2^32 - 1 for B = 4095, and one more basic
+// code point takes it past. The decoder reads the largest delta back.
+TEST(Punycode, DeltaOverflowIsAnError) {
+  const auto label = [](std::size_t basic) {
+    return std::u32string(basic, U'a') + U"\U0010007F";
+  };
+  std::string encoded;
+  ASSERT_TRUE(append_punycode_encoded(encoded, label(4095)));
+  std::u32string decoded;
+  ASSERT_TRUE(punycode_decode(decoded, encoded));
+  EXPECT_TRUE(decoded == label(4095));
+
+  std::string overflowing = "kept";
+  EXPECT_FALSE(append_punycode_encoded(overflowing, label(4096)));
+
+  // Through host processing, with a code point a label may hold (U+3134A):
+  // (0x3134A - 0x80) * 30001 is above 2^32. A failure, with nothing written.
+  for (const std::size_t basic : {std::size_t{100}, std::size_t{30000}}) {
+    const std::string host = std::string(basic, 'a') + "\xF0\xB1\x8D\x8A";
+    std::string out = "kept";
+    const bool done = append_idna_to_ascii(out, host).has_value();
+    EXPECT_EQ(done, basic == 100) << basic;
+    if (!done) {
+      EXPECT_EQ(out, "kept");
+    }
+  }
+}
+
 struct NfcCase {
   std::string_view name;
   std::u32string_view in;
@@ -159,7 +190,35 @@ constexpr NfcCase kNfcCases[] = {
     {"leading non-starter stays", U"\u0301a", U"\u0301a"},
     {"supplementary composition (Kaithi)", U"\U00011099\U000110BA", U"\U0001109A"},
     {"not-equal sign from its decomposition", U"=\u0338", U"\u2260"},
+    {"a mark of the same class that composes with nothing blocks",
+     U"a\u0305\u0301", U"a\u0305\u0301"},
 };
+
+// Hangul composition at the first and last code point of each of its ranges
+// (L 1100..1112, V 1161..1175, T 11A8..11C2, syllables AC00..D7A3) and just
+// outside them.
+constexpr NfcCase kHangulBoundaries[] = {
+    {"first L, first V", U"\u1100\u1161", U"\uAC00"},
+    {"last L, last V", U"\u1112\u1175", U"\uD788"},
+    {"last L, last V, last T: the last syllable", U"\u1112\u1175\u11C2", U"\uD7A3"},
+    {"first T", U"\uAC00\u11A8", U"\uAC01"},
+    {"last T", U"\uAC00\u11C2", U"\uAC1B"},
+    {"last LV syllable and a T", U"\uD788\u11A8", U"\uD789"},
+    {"the T base is no T", U"\uAC00\u11A7", U"\uAC00\u11A7"},
+    {"one past the last T", U"\uAC00\u11C3", U"\uAC00\u11C3"},
+    {"one past the last L", U"\u1113\u1161", U"\u1113\u1161"},
+    {"one before the first V", U"\u1100\u1160", U"\u1100\u1160"},
+    {"one past the last V", U"\u1100\u1176", U"\u1100\u1176"},
+    {"an LVT syllable takes no T", U"\uD7A3\u11A8", U"\uD7A3\u11A8"},
+    // U+ABFC - U+AC00 wraps to a multiple of 28 in 32 bits.
+    {"below the first syllable", U"\uABFC\u11A8", U"\uABFC\u11A8"},
+    {"one past the last syllable", U"\uD7A4\u11A8", U"\uD7A4\u11A8"},
+    {"the last syllable decomposes and recomposes", U"\uD7A3", U"\uD7A3"},
+};
+
+TEST(Nfc, HangulRangeBoundaries) {
+  for (const auto& c : kHangulBoundaries) EXPECT_TRUE(to_nfc(c.in) == c.nfc) << c.name;
+}
 
 TEST(Nfc, TrickySequences) {
   for (const auto& c : kNfcCases) {
@@ -210,6 +269,37 @@ TEST(Uts46, DecodedLabelsMeetTheValidityCriteria) {
     }
   }
   EXPECT_EQ(to_ascii("xn--.\xC3\xA9"), "FAIL");  // decodes to the empty label
+}
+
+// The ZWNJ context rule: after a virama, or between a left- or dual-joining
+// and a right- or dual-joining code point with only transparent ones between.
+// Phags-pa letters (bidi L, U+A840 dual-joining, U+A872 left-joining) and
+// Arabic ones (bidi AL) keep the bidi rule out of the answer.
+TEST(Uts46, ZeroWidthNonJoinerContext) {
+  const struct {
+    std::string_view name;
+    std::string_view domain;
+    bool valid;
+  } kCases[] = {
+      {"after a virama", "\u0915\u094D\u200C\u0937", true},
+      {"between two dual-joining letters", "\u0628\u200C\u0628", true},
+      {"left-joining, then dual-joining", "\uA872\u200C\uA840", true},
+      {"transparent marks on both sides", "\u0628\u064E\u200C\u064E\u0628", true},
+      {"transparent marks on both sides, left-joining first",
+       "\uA872\u0300\u200C\u0300\uA840", true},
+      {"at the start of a label", "\u200C\uA840", false},
+      {"at the end of a label", "\uA840\u200C", false},
+      {"a non-joining letter behind transparent marks", "a\u0300\u200C\uA840", false},
+      {"between non-joining letters", "a\u200Cb", false},
+      {"after a right-joining letter", "\u0627\u200C\u0628", false},
+      {"before a left-joining letter", "\uA840\u200C\uA872", false},
+      {"before a non-joining letter", "\u0628\u200C\u0621", false},
+      {"in the second label", "\u0628.a\u200Cb", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(to_ascii(c.domain) != "FAIL", c.valid) << c.name;
+  // The same rule holds for a label that reaches it through Punycode.
+  EXPECT_EQ(to_ascii(ace_label_then_e_acute(U"a\u200Cb")), "FAIL");
+  EXPECT_NE(to_ascii(ace_label_then_e_acute(U"\u0628\u200C\u0628")), "FAIL");
 }
 
 TEST(Uts46, BidiRule) {
