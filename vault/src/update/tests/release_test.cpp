@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/support/announcement.h"
+#include "vault/src/update/decision.h"
 
 namespace zenk::update {
 namespace {
@@ -225,6 +226,43 @@ TEST_F(ReleaseTest, MinimumVersionSince) {
             kNow + 400);
   // An old minimum that the running version has reached starts anew too.
   EXPECT_EQ(accepted(first, min_140, kNow + 500, "1.3.0").min_since, kNow + 500);
+}
+
+// A stored minimum above the running version whose grace never started
+// (min_since 0) would be enforced at once, as if the grace had run out in
+// 1970. The next announcement of a minimum starts it; the clock is fixed, so
+// the grace days are counted from that announcement.
+TEST_F(ReleaseTest, AnAnnouncementStartsAGraceThatNeverStarted) {
+  State never_started = start_;
+  never_started.last_ok = kNow - 100;
+  never_started.max_now = kNow - 100;
+  never_started.min_version = "1.3.0";
+  never_started.min_since = 0;
+  ASSERT_EQ(decide(never_started, kNow - 50, kRunning).mode, Mode::kUpdateRequired);
+
+  for (const char* minimum : {"1.3.0", "1.4.0"}) {
+    SCOPED_TRACE(minimum);
+    const State next =
+        accepted(never_started, Announcement(10, "1.2.3").min_version(minimum).signed_text());
+    EXPECT_EQ(next.min_since, kNow);
+    const struct {
+      std::uint64_t now;
+      Mode mode;
+      std::uint64_t grace_days_left;
+    } kDays[] = {
+        {kNow, Mode::kOk, 3},
+        {kNow + 1, Mode::kOk, 3},
+        {kNow + kDay, Mode::kOk, 2},
+        {kNow + 2 * kDay + 1, Mode::kOk, 1},
+        {kNow + kMinVersionGrace - 1, Mode::kOk, 1},
+        {kNow + kMinVersionGrace, Mode::kUpdateRequired, 0},
+    };
+    for (const auto& d : kDays) {
+      const Decision decision = decide(next, d.now, kRunning);
+      EXPECT_EQ(decision.mode, d.mode) << d.now - kNow;
+      EXPECT_EQ(decision.grace_days_left, d.grace_days_left) << d.now - kNow;
+    }
+  }
 }
 
 TEST_F(ReleaseTest, KeyRotationIsRememberedAndTheEmbeddedKeyRefusedAfterIt) {
