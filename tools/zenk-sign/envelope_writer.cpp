@@ -6,16 +6,38 @@
 
 namespace zenk::sign {
 
+namespace {
+
+KeyFileSigner borrowed(const crypto::Ed25519KeyPair& key) {
+  return KeyFileSigner(crypto::Ed25519KeyPair{key.public_key, key.secret_key.clone()});
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> signature_base64(const crypto::Ed25519KeyPair& key,
                                                          std::string_view signer,
                                                          std::span<const std::uint8_t> payload) {
-  auto sig = crypto::ed25519_sign(key.secret_key.span(), update::signed_message(signer, payload));
-  if (!sig) return std::unexpected(std::string(crypto::display_text(sig.error())));
+  KeyFileSigner signer_key = borrowed(key);
+  return signature_base64(signer_key, signer, payload);
+}
+
+std::expected<std::string, std::string> signature_base64(Signer& signer_key,
+                                                         std::string_view signer,
+                                                         std::span<const std::uint8_t> payload) {
+  auto sig = signer_key.sign(update::signed_message(signer, payload));
+  if (!sig) return std::unexpected(std::move(sig.error()));
   return codec::base64_encode<std::string>(*sig);
 }
 
 std::expected<json::Value, std::string> make_envelope(const crypto::Ed25519KeyPair& key,
                                                       std::string_view signer,
+                                                      std::span<const std::uint8_t> payload,
+                                                      const json::Value& key_update) {
+  KeyFileSigner signer_key = borrowed(key);
+  return make_envelope(signer_key, signer, payload, key_update);
+}
+
+std::expected<json::Value, std::string> make_envelope(Signer& key, std::string_view signer,
                                                       std::span<const std::uint8_t> payload,
                                                       const json::Value& key_update) {
   auto sig = signature_base64(key, signer, payload);
@@ -40,6 +62,11 @@ std::string key_update_payload(std::uint64_t seq, const update::PublicKey& new_m
 
 std::expected<json::Value, std::string> make_key_update(const crypto::Ed25519KeyPair& backup,
                                                         std::uint64_t seq,
+                                                        const update::PublicKey& new_main) {
+  return make_envelope(backup, "backup", as_bytes(key_update_payload(seq, new_main)));
+}
+
+std::expected<json::Value, std::string> make_key_update(Signer& backup, std::uint64_t seq,
                                                         const update::PublicKey& new_main) {
   return make_envelope(backup, "backup", as_bytes(key_update_payload(seq, new_main)));
 }

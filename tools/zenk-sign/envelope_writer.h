@@ -12,6 +12,7 @@
 
 #include "common/crypto/ed25519_sign.h"
 #include "common/json/value.h"
+#include "tools/zenk-sign/signer.h"
 #include "update/trust/owner_keys.h"
 
 namespace zenk::sign {
@@ -20,6 +21,12 @@ namespace zenk::sign {
 // signed_message(`signer`, `payload`) under `key`; the error is the crypto
 // library's text.
 std::expected<std::string, std::string> signature_base64(const crypto::Ed25519KeyPair& key,
+                                                         std::string_view signer,
+                                                         std::span<const std::uint8_t> payload);
+
+// The same with any signer (a key file's or a token's key); its signature
+// is verified before it is returned.
+std::expected<std::string, std::string> signature_base64(Signer& signer_key,
                                                          std::string_view signer,
                                                          std::span<const std::uint8_t> payload);
 
@@ -33,6 +40,10 @@ std::expected<json::Value, std::string> make_envelope(const crypto::Ed25519KeyPa
                                                       std::span<const std::uint8_t> payload,
                                                       const json::Value& key_update = {});
 
+std::expected<json::Value, std::string> make_envelope(Signer& key, std::string_view signer,
+                                                      std::span<const std::uint8_t> payload,
+                                                      const json::Value& key_update = {});
+
 // key_update_payload returns the compact payload text of a key update that
 // makes `new_main` the main key under sequence `seq`:
 // {"kind":"key-update","seq":N,"main":"BASE64"}.
@@ -42,6 +53,9 @@ std::string key_update_payload(std::uint64_t seq, const update::PublicKey& new_m
 // `new_main`) signed "backup" with `backup`.
 std::expected<json::Value, std::string> make_key_update(const crypto::Ed25519KeyPair& backup,
                                                         std::uint64_t seq,
+                                                        const update::PublicKey& new_main);
+
+std::expected<json::Value, std::string> make_key_update(Signer& backup, std::uint64_t seq,
                                                         const update::PublicKey& new_main);
 
 // as_bytes views the bytes of a text.

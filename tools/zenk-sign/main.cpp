@@ -3,8 +3,9 @@
 // installation manifests.
 //
 // Secret keys are only ever read from and written to key files (mode 0600,
-// never overwritten); they never appear on the command line or in any
-// output. Results go to standard output; errors go to standard error as
+// never overwritten), or stay inside a PKCS#11 token that signs for the
+// tool; they never appear on the command line or in any output, and
+// neither does a token's PIN. Results go to standard output; errors go to standard error as
 // one "zenk-sign: " line, with exit status 1 (2 for a wrong command line).
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +26,11 @@
 #include "common/platform/standard_streams.h"
 #include "tools/zenk-sign/envelope_writer.h"
 #include "tools/zenk-sign/key_file.h"
+#include "tools/zenk-sign/key_source.h"
 #include "tools/zenk-sign/manifest_writer.h"
+#include "tools/zenk-sign/pkcs11_uri.h"
 #include "tools/zenk-sign/read_file.h"
+#include "tools/zenk-sign/token_signer.h"
 #include "update/trust/signed_message.h"
 
 namespace zenk::sign {
@@ -37,12 +41,15 @@ constexpr int kUsage = 2;
 
 constexpr std::string_view kUsageText =
     "usage:\n"
-    "  zenk-sign keygen KEYFILE\n"
-    "  zenk-sign pubkey KEYFILE\n"
-    "  zenk-sign public-keys MAIN_KEYFILE BACKUP_KEYFILE\n"
-    "  zenk-sign sign --key KEYFILE --signer NAME [--key-update FILE] PAYLOAD_FILE\n"
-    "  zenk-sign key-update --key BACKUP_KEYFILE --seq N NEW_MAIN_PUBLIC_KEY\n"
-    "  zenk-sign manifest --key KEYFILE --signer NAME --version V INSTALL_DIR\n";
+    "  zenk-sign keygen [TOKEN_OPTIONS] KEY\n"
+    "  zenk-sign pubkey [--module PATH] KEY\n"
+    "  zenk-sign public-keys [--module PATH] MAIN_KEY BACKUP_KEY\n"
+    "  zenk-sign list-keys [--module PATH] PKCS11_URI\n"
+    "  zenk-sign sign --key KEY [TOKEN_OPTIONS] --signer NAME [--key-update FILE] PAYLOAD_FILE\n"
+    "  zenk-sign key-update --key BACKUP_KEY [TOKEN_OPTIONS] --seq N NEW_MAIN_PUBLIC_KEY\n"
+    "  zenk-sign manifest --key KEY [TOKEN_OPTIONS] --signer NAME --version V INSTALL_DIR\n"
+    "KEY is a key file or a PKCS#11 URI (pkcs11:token=T;object=L;id=%01?module-path=M);\n"
+    "TOKEN_OPTIONS: --module PATH, --pin-file FILE or --pin-env NAME (else the terminal).\n";
 
 int fail(std::string_view message) {
   std::fprintf(stderr, "zenk-sign: %.*s\n", static_cast<int>(message.size()), message.data());
@@ -110,9 +117,64 @@ std::string_view text_of(const crypto::SecretBytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The key options of a command whose key is `key`.
+KeyOptions key_options(const Arguments& args, std::string key) {
+  return {std::move(key), args.option("--module"), args.option("--pin-file"),
+          args.option("--pin-env")};
+}
+
+// The public key of a key file, or of the one Ed25519 public key object
+// of a token that the URI selects.
+std::expected<update::PublicKey, std::string> public_key_of(const Arguments& args,
+                                                            const std::string& key) {
+  if (!is_pkcs11_uri(key)) {
+    if (args.option("--module")) return std::unexpected("--module goes with a token key only");
+    auto pair = read_key_file(key);
+    if (!pair) return std::unexpected(std::move(pair.error()));
+    return pair->public_key;
+  }
+  auto request = token_request(key_options(args, key));
+  if (!request) return std::unexpected(std::move(request.error()));
+  auto keys = list_token_keys(*request);
+  if (!keys) return std::unexpected(keys.error().text());
+  if (keys->size() != 1) {
+    return std::unexpected(
+        TokenFailure{TokenError::kNoKey, std::to_string(keys->size()) + " public keys matched"}.text());
+  }
+  return keys->front().public_key;
+}
+
+// URI-encodes a label or id for a pkcs11: address.
+std::string uri_escape(std::span<const std::uint8_t> bytes, bool all) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::uint8_t b : bytes) {
+    const bool plain = !all && ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                                (b >= '0' && b <= '9') || b == '-' || b == '_' || b == '.' || b == '~');
+    if (plain) {
+      out += static_cast<char>(b);
+    } else {
+      out += '%';
+      out += kDigits[b >> 4];
+      out += kDigits[b & 15];
+    }
+  }
+  return out;
+}
+
 // --- commands -------------------------------------------------------------
 
 int keygen(const Arguments& args) {
+  if (is_pkcs11_uri(args.positional[0])) {
+    auto request = token_request(key_options(args, args.positional[0]));
+    if (!request) return usage(request.error());
+    auto key = generate_token_key(*request);
+    if (!key) return fail(key.error().text());
+    return print(base64(*key) + "\n");
+  }
+  if (args.option("--module") || args.option("--pin-file") || args.option("--pin-env")) {
+    return usage("--module, --pin-file and --pin-env go with a token key only");
+  }
   auto pair = crypto::ed25519_generate_keypair();
   if (!pair) return fail(crypto::display_text(pair.error()));
   if (auto written = write_key_file(args.positional[0], *pair); !written) {
@@ -122,25 +184,42 @@ int keygen(const Arguments& args) {
 }
 
 int pubkey(const Arguments& args) {
-  auto pair = read_key_file(args.positional[0]);
-  if (!pair) return fail(pair.error());
-  return print(base64(pair->public_key) + "\n");
+  auto key = public_key_of(args, args.positional[0]);
+  if (!key) return fail(key.error());
+  return print(base64(*key) + "\n");
+}
+
+// Prints one line per Ed25519 key of the selected tokens: the address that
+// selects it, then its public key.
+int list_keys(const Arguments& args) {
+  if (!is_pkcs11_uri(args.positional[0])) return usage("list-keys takes a PKCS#11 URI");
+  auto request = token_request(key_options(args, args.positional[0]));
+  if (!request) return usage(request.error());
+  auto keys = list_token_keys(*request);
+  if (!keys) return fail(keys.error().text());
+  std::string out;
+  for (const TokenKey& key : *keys) {
+    out += "pkcs11:token=" + uri_escape(as_bytes(key.token), false) +
+           ";object=" + uri_escape(as_bytes(key.label), false) + ";id=" + uri_escape(key.id, true) +
+           " " + base64(key.public_key) + "\n";
+  }
+  return print(out);
 }
 
 int public_keys(const Arguments& args) {
-  auto main = read_key_file(args.positional[0]);
+  auto main = public_key_of(args, args.positional[0]);
   if (!main) return fail(main.error());
-  auto backup = read_key_file(args.positional[1]);
+  auto backup = public_key_of(args, args.positional[1]);
   if (!backup) return fail(backup.error());
-  if (main->public_key == backup->public_key) {
+  if (*main == *backup) {
     return fail("the main and the backup key are the same key");
   }
   // Base64 needs no JSON escapes, so the file is written as text.
   return print(
       "{\n"
       "  \"_comment\": \"The owner's Ed25519 public keys in Base64; they are safe to publish.\",\n"
-      "  \"main\": \"" + base64(main->public_key) + "\",\n"
-      "  \"backup\": \"" + base64(backup->public_key) + "\"\n"
+      "  \"main\": \"" + base64(*main) + "\",\n"
+      "  \"backup\": \"" + base64(*backup) + "\"\n"
       "}\n");
 }
 
@@ -187,7 +266,7 @@ int sign(const Arguments& args) {
   const std::optional<std::string> signer = args.option("--signer");
   if (!key_path || !signer) return usage("sign needs --key and --signer");
   if (!known_signer(*signer)) return usage("--signer must be main, backup or test");
-  auto key = read_key_file(*key_path);
+  auto key = open_signer(key_options(args, *key_path));
   if (!key) return fail(key.error());
 
   const std::string& payload_path = args.positional[0];
@@ -213,13 +292,13 @@ int sign(const Arguments& args) {
     if (!announced) return fail(*update_path + ": not a key update made by zenk-sign key-update");
     // The launcher trusts a rotated main key only through the key update
     // carried with the envelope, so it must announce the signing key.
-    if (*signer == "main" && *announced != key->public_key) {
+    if (*signer == "main" && *announced != (*key)->public_key()) {
       return fail(*update_path + ": announces another main key than --key");
     }
     key_update = *std::move(value);
   }
 
-  auto envelope = make_envelope(*key, *signer, payload->span(), key_update);
+  auto envelope = make_envelope(**key, *signer, payload->span(), key_update);
   if (!envelope) return fail(envelope.error());
   const json::String text = json::to_text(*envelope, json::MemberOrder::kAsInserted);
   return print(std::string(text.begin(), text.end()) + "\n");
@@ -240,11 +319,11 @@ int key_update(const Arguments& args) {
   update::PublicKey main_key;
   std::copy(new_main->begin(), new_main->end(), main_key.begin());
 
-  auto backup = read_key_file(*key_path);
+  auto backup = open_signer(key_options(args, *key_path));
   if (!backup) return fail(backup.error());
-  if (backup->public_key == main_key) return fail("the new main key is the backup key itself");
+  if ((*backup)->public_key() == main_key) return fail("the new main key is the backup key itself");
 
-  auto envelope = make_key_update(*backup, *seq, main_key);
+  auto envelope = make_key_update(**backup, *seq, main_key);
   if (!envelope) return fail(envelope.error());
   const json::String text = json::to_text(*envelope, json::MemberOrder::kAsInserted);
   return print(std::string(text.begin(), text.end()) + "\n");
@@ -259,10 +338,10 @@ int manifest(const Arguments& args) {
   const auto version = args.option("--version");
   if (!key_path || !signer || !version) return usage("manifest needs --key, --signer and --version");
   if (!known_signer(*signer)) return usage("--signer must be main, backup or test");
-  auto key = read_key_file(*key_path);
+  auto key = open_signer(key_options(args, *key_path));
   if (!key) return fail(key.error());
   const std::string& install_dir = args.positional[0];
-  if (auto written = write_manifest(install_dir, *key, *signer, *version); !written) {
+  if (auto written = write_manifest(install_dir, **key, *signer, *version); !written) {
     return fail(written.error());
   }
   return print(install_dir + "/zenk-integrity.json\n");
@@ -275,15 +354,21 @@ struct Command {
   std::size_t positional;  // exact number of positional arguments
 };
 
-constexpr std::string_view kSignOptions[] = {"--key", "--signer", "--key-update"};
-constexpr std::string_view kKeyUpdateOptions[] = {"--key", "--seq"};
-constexpr std::string_view kManifestOptions[] = {"--key", "--signer", "--version"};
+constexpr std::string_view kTokenOptions[] = {"--module", "--pin-file", "--pin-env"};
+constexpr std::string_view kModuleOption[] = {"--module"};
+constexpr std::string_view kSignOptions[] = {"--key",      "--signer",   "--key-update",
+                                             "--module",   "--pin-file", "--pin-env"};
+constexpr std::string_view kKeyUpdateOptions[] = {"--key", "--seq", "--module", "--pin-file",
+                                                  "--pin-env"};
+constexpr std::string_view kManifestOptions[] = {"--key",    "--signer",   "--version",
+                                                 "--module", "--pin-file", "--pin-env"};
 
 // One entry per command.
 constexpr Command kCommands[] = {
-    {"keygen", keygen, {}, 1},
-    {"pubkey", pubkey, {}, 1},
-    {"public-keys", public_keys, {}, 2},
+    {"keygen", keygen, kTokenOptions, 1},
+    {"pubkey", pubkey, kModuleOption, 1},
+    {"public-keys", public_keys, kModuleOption, 2},
+    {"list-keys", list_keys, kModuleOption, 1},
     {"sign", sign, kSignOptions, 1},
     {"key-update", key_update, kKeyUpdateOptions, 1},
     {"manifest", manifest, kManifestOptions, 1},

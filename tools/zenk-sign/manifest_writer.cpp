@@ -91,6 +91,12 @@ std::expected<std::string, std::string> manifest_payload(const std::string& inst
 std::expected<void, std::string> write_manifest(const std::string& install_dir,
                                                 const crypto::Ed25519KeyPair& key,
                                                 std::string_view signer, std::string_view version) {
+  KeyFileSigner signer_key(crypto::Ed25519KeyPair{key.public_key, key.secret_key.clone()});
+  return write_manifest(install_dir, signer_key, signer, version);
+}
+
+std::expected<void, std::string> write_manifest(const std::string& install_dir, Signer& key,
+                                                std::string_view signer, std::string_view version) {
   const std::string path = platform::join_path(install_dir, update::kManifestName);
   // The new manifests of earlier runs that were killed part way are the
   // write's own to remove, which it does anyway; done before the walk, they

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/crypto/ed25519_sign.h"
+#include "tools/zenk-sign/signer.h"
 
 namespace zenk::sign {
 
@@ -31,6 +32,8 @@ std::expected<std::string, std::string> manifest_payload(const std::string& inst
 // those are neither signed nor refused.
 std::expected<void, std::string> write_manifest(const std::string& install_dir,
                                                 const crypto::Ed25519KeyPair& key,
+                                                std::string_view signer, std::string_view version);
+std::expected<void, std::string> write_manifest(const std::string& install_dir, Signer& key,
                                                 std::string_view signer, std::string_view version);
 
 }  // namespace zenk::sign

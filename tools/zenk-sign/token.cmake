@@ -1,0 +1,29 @@
+# Keys in PKCS#11 tokens: the URI, the PIN sources, the module calls.
+# The one header the module calls need is p11-kit's pkcs11.h as installed on
+# the build machine (libp11-kit-dev); it is copied into the build folder, so
+# the Windows build includes the same header without anything of the host's
+# include folders. Nothing of p11-kit is linked: modules are loaded at run
+# time by their full path.
+set(ZENK_PKCS11_HEADER "/usr/include/p11-kit-1/p11-kit/pkcs11.h" CACHE FILEPATH
+    "p11-kit's pkcs11.h (libp11-kit-dev)")
+if(NOT EXISTS "${ZENK_PKCS11_HEADER}")
+  message(FATAL_ERROR "${ZENK_PKCS11_HEADER} is missing: run scripts/setup (libp11-kit-dev)")
+endif()
+configure_file("${ZENK_PKCS11_HEADER}" "${CMAKE_BINARY_DIR}/pkcs11-include/p11-kit/pkcs11.h" COPYONLY)
+
+if(WIN32)
+  set(zenk_terminal_pin ${CMAKE_CURRENT_LIST_DIR}/win32/terminal_pin.cpp)
+else()
+  set(zenk_terminal_pin ${CMAKE_CURRENT_LIST_DIR}/posix/terminal_pin.cpp)
+endif()
+add_library(zenk_sign_token STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/key_source.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pkcs11_uri.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/token_error.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/token_signer.cpp
+  ${zenk_terminal_pin})
+target_include_directories(zenk_sign_token PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(zenk_sign_token PRIVATE "${CMAKE_BINARY_DIR}/pkcs11-include")
+target_link_libraries(zenk_sign_token PUBLIC zenk_sign_core zenk_platform ${CMAKE_DL_LIBS})
+zenk_target_warnings(zenk_sign_token)
