@@ -2,6 +2,7 @@
 
 #include <gcrypt.h>
 
+#include "common/crypto/failure_seam.h"
 #include "common/crypto/gcrypt_handles.h"
 #include "common/crypto/init.h"
 
@@ -18,7 +19,8 @@ std::expected<CipherHandle, CryptoError> start_gcm(ByteView key, ByteView nonce,
   if (auto ready = initialise_crypto(); !ready) return std::unexpected(ready.error());
 
   gcry_cipher_hd_t raw = nullptr;
-  if (gcry_cipher_open(&raw, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) {
+  if (crypto_step_fails(CryptoStep::kCipherOpen) ||
+      gcry_cipher_open(&raw, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) {
     return std::unexpected(CryptoError::kBackendFailed);
   }
   CipherHandle h(raw);

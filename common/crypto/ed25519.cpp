@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "common/crypto/failure_seam.h"
 #include "common/crypto/init.h"
 
 namespace zenk::crypto {
@@ -20,8 +21,11 @@ bool verify_ed25519(ByteView public_key, ByteView message, ByteView signature) n
   // with the signature's without the cofactor.
   static constexpr unsigned char kEmpty = 0;
   const unsigned char* msg = message.empty() ? &kEmpty : message.data();
-  return crypto_sign_verify_detached(signature.data(), msg, message.size(), public_key.data()) ==
-         0;
+  const int verified =
+      crypto_step_fails(CryptoStep::kVerify)
+          ? -1
+          : crypto_sign_verify_detached(signature.data(), msg, message.size(), public_key.data());
+  return verified == 0;
 }
 
 }  // namespace zenk::crypto

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <mutex>
 
+#include "common/crypto/failure_seam.h"
 #include "common/crypto/fatal_error.h"
 #include "common/platform/file.h"
 #include "common/platform/library_pin.h"
@@ -118,7 +119,7 @@ std::expected<void, CryptoError> initialise_crypto() noexcept {
   static std::once_flag once;
   static bool ready = false;
   std::call_once(once, [] { ready = initialise_all(); });
-  if (!ready) return std::unexpected(CryptoError::kInitFailed);
+  if (!ready || crypto_step_fails(CryptoStep::kSetUp)) return std::unexpected(CryptoError::kInitFailed);
   return {};
 }
 
