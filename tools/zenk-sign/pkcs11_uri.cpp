@@ -38,10 +38,14 @@ template <typename Take>
 std::expected<void, std::string> for_each_attribute(std::string_view part, char separator,
                                                     Take take) {
   std::vector<std::string> seen;
-  while (!part.empty()) {
+  // An empty part has no attributes, but a separator always has one on
+  // either side: "object=a;" is refused.
+  bool more = !part.empty();
+  while (more) {
     const std::size_t end = std::min(part.find(separator), part.size());
     const std::string_view element = part.substr(0, end);
-    part = end == part.size() ? std::string_view() : part.substr(end + 1);
+    more = end != part.size();
+    part = more ? part.substr(end + 1) : std::string_view();
     const std::size_t equals = element.find('=');
     if (element.empty() || equals == 0 || equals == std::string_view::npos) {
       return std::unexpected("PKCS#11 URI: \"" + std::string(element) +

@@ -27,3 +27,25 @@ target_include_directories(zenk_sign_token PUBLIC ${PROJECT_SOURCE_DIR})
 target_include_directories(zenk_sign_token PRIVATE "${CMAKE_BINARY_DIR}/pkcs11-include")
 target_link_libraries(zenk_sign_token PUBLIC zenk_sign_core zenk_platform ${CMAKE_DL_LIBS})
 zenk_target_warnings(zenk_sign_token)
+
+if(ZENK_BUILD_TESTS)
+  zenk_add_test(zenk_sign_uri_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/pkcs11_uri_test.cpp
+    LIBS zenk_sign_token)
+  if(NOT WIN32)
+    find_file(ZENK_SOFTHSM_MODULE libsofthsm2.so PATHS /usr/lib/softhsm NO_DEFAULT_PATH)
+    if(NOT ZENK_SOFTHSM_MODULE)
+      message(FATAL_ERROR "libsofthsm2.so is missing: run scripts/setup (softhsm2)")
+    endif()
+    zenk_add_test(zenk_sign_token_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/token_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/soft_token.cpp
+      LIBS zenk_sign_core zenk_integrity zenk_testing_keys zenk_owner_keys_testing)
+    target_include_directories(zenk_sign_token_tests PRIVATE "${CMAKE_BINARY_DIR}/pkcs11-include")
+    target_compile_definitions(zenk_sign_token_tests PRIVATE
+      ZENK_SIGN_EXE="$<TARGET_FILE:zenk-sign>"
+      ZENK_SOFTHSM_MODULE="${ZENK_SOFTHSM_MODULE}"
+      # a shared library that is no PKCS#11 module
+      ZENK_NOT_A_MODULE="$<TARGET_FILE:zenk_vault>")
+    add_dependencies(zenk_sign_token_tests zenk-sign zenk_vault)
+  endif()
+endif()

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <tuple>
 
 #include "common/codec/base64.h"
 #include "common/platform/shared_library.h"
@@ -496,6 +497,10 @@ std::expected<std::vector<TokenKey>, TokenFailure> list_token_keys(const TokenKe
                      attribute(**session, object, CKA_ID).value_or(std::vector<std::uint8_t>{}), *key});
     }
   }
+  // Tokens return objects in no particular order; the list is stable.
+  std::ranges::sort(out, [](const TokenKey& a, const TokenKey& b) {
+    return std::tie(a.token, a.id, a.label) < std::tie(b.token, b.id, b.label);
+  });
   return out;
 }
 

@@ -46,7 +46,7 @@ struct TokenKey {
 
 // list_token_keys returns the Ed25519 public key objects of the tokens
 // that the request's URI selects (all tokens of the module when it names
-// none), without logging in.
+// none), without logging in, ordered by token label, id and label.
 std::expected<std::vector<TokenKey>, TokenFailure> list_token_keys(const TokenKeyRequest& request);
 
 // generate_token_key makes an Ed25519 key pair inside the one token the

@@ -1,0 +1,337 @@
+// zenk-sign with its keys in a SoftHSM token, run as a process: every
+// signing command gives the very bytes the key file of the same seed gives,
+// the PIN comes from each source or the command fails at once, and no
+// selection that is wrong or ambiguous ever produces output.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/codec/base64.h"
+#include "testing/core/captured_run.h"
+#include "testing/core/test_keys.h"
+#include "testing/support/temp_home.h"
+#include "tools/zenk-sign/key_file.h"
+#include "tools/zenk-sign/tests/soft_token.h"
+#include "update/integrity/integrity_check.h"
+#include "update/trust/envelope.h"
+
+namespace zenk::sign {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::SoftToken;
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string base64(const update::PublicKey& key) { return codec::base64_encode<std::string>(key); }
+
+class TokenTest : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return (temp_ / name).string(); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    return temp_.write(name, bytes);
+  }
+  static std::string read(const std::string& file) {
+    std::stringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+  }
+
+  ToolRun run(std::vector<std::string> args, const std::string& program = ZENK_SIGN_EXE) const {
+    zenk::testing::CapturedRunOptions options;
+    options.working_folder = temp_.path().string();
+    auto r = zenk::testing::run_captured(program, args, "", options);
+    EXPECT_TRUE(r.has_value());
+    if (!r) return {255, "", ""};
+    return {static_cast<int>(r->exit_code), r->output, r->error};
+  }
+
+  // Imports `pair`'s seed as `label` with `id`, and writes its key file.
+  std::string import(const crypto::Ed25519KeyPair& pair, const std::string& label, std::uint8_t id,
+                     bool always_authenticate = false) const {
+    EXPECT_TRUE(token_.import_key(label, id, pair.secret_key.span().first(32), pair.public_key,
+                                  always_authenticate));
+    const std::string file = path(label + ".key");
+    EXPECT_TRUE(write_key_file(file, pair).has_value());
+    return file;
+  }
+
+  // The token options with the PIN in a file.
+  std::vector<std::string> token_key(const std::string& uri) const {
+    return {"--key", uri, "--module", SoftToken::module(), "--pin-file", pin_file_};
+  }
+
+  void make_installation(const std::string& name) const {
+    for (const char* file : {"zenk-browser", "engine/zenk.exe", "engine/res/a.pak"}) {
+      write(name + "/" + file, file);
+    }
+  }
+
+  zenk::testing::TempFolder temp_{"zenk-token-test"};
+  SoftToken token_{temp_.path()};
+  std::string pin_file_ = write("pin", std::string(testing::kPin) + "\n");
+  std::string payload_ = write("release.json", R"({"kind":"release","issued":3,"version":"1.2.3"})");
+};
+
+// The test keys' seeds in the token: each command's output is byte for byte
+// what the key file gives, and it passes the checks the launcher and the
+// vault library make, under the test key ring.
+TEST_F(TokenTest, EveryCommandSignsWithATokenKeyAsWithTheKeyFile) {
+  const auto& keys = update::testing::test_keys();
+  const std::string main_file = import(keys.main, "main", 1);
+  const std::string backup_file = import(keys.backup, "backup", 2);
+  const std::string main_uri = "pkcs11:token=zenk-main;object=main;type=private";
+  const std::string backup_uri = "pkcs11:token=zenk-main;id=%02";
+
+  const ToolRun rotation = run({"key-update", "--key", backup_file, "--seq", "1", base64(keys.main.public_key)});
+  ASSERT_EQ(rotation.status, 0) << rotation.err;
+  write("rotation.json", rotation.out);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // the key options go after them
+    std::string file_key, token_uri;
+  };
+  const std::vector<Case> cases = {
+      {"sign", {"sign", "--signer", "main", payload_}, main_file, main_uri},
+      {"sign with a key update", {"sign", "--signer", "main", "--key-update", "rotation.json", payload_},
+       main_file, main_uri},
+      {"key-update", {"key-update", "--seq", "1", base64(keys.main.public_key)}, backup_file, backup_uri},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> by_file = c.args;
+    by_file.insert(by_file.begin() + 1, {"--key", c.file_key});
+    std::vector<std::string> by_token = c.args;
+    const auto options = token_key(c.token_uri);
+    by_token.insert(by_token.begin() + 1, options.begin(), options.end());
+    const ToolRun file = run(by_file);
+    const ToolRun token = run(by_token);
+    ASSERT_EQ(token.status, 0) << token.err;
+    EXPECT_EQ(token.err, "");
+    EXPECT_EQ(token.out, file.out);
+    EXPECT_TRUE(update::open_trusted(token.out, update::owner_keys(), std::nullopt).has_value());
+  }
+  // The announcement opens under the key ring the programs embed.
+  const ToolRun announcement = run([&] {
+    std::vector<std::string> args = {"sign", "--signer", "main"};
+    const auto options = token_key(main_uri);
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(payload_);
+    return args;
+  }());
+  auto opened = update::open_trusted(announcement.out, update::owner_keys(), std::nullopt);
+  EXPECT_TRUE(opened.has_value());
+
+  // The manifest of an installation, signed from the token, is the key
+  // file's manifest and passes the launcher's integrity check.
+  make_installation("by-file");
+  make_installation("by-token");
+  ASSERT_EQ(run({"manifest", "--key", main_file, "--signer", "main", "--version", "1.4.0", "by-file"}).status, 0);
+  std::vector<std::string> manifest = {"manifest", "--signer", "main", "--version", "1.4.0"};
+  const auto options = token_key(main_uri);
+  manifest.insert(manifest.end(), options.begin(), options.end());
+  manifest.push_back("by-token");
+  const ToolRun signed_manifest = run(manifest);
+  ASSERT_EQ(signed_manifest.status, 0) << signed_manifest.err;
+  EXPECT_EQ(read(path("by-token/zenk-integrity.json")), read(path("by-file/zenk-integrity.json")));
+  EXPECT_EQ(update::verify_install(path("by-token"), update::owner_keys()), update::IntegrityReport{});
+
+  // pubkey and public-keys read the public keys from the token.
+  const ToolRun pub = run({"pubkey", "--module", SoftToken::module(), main_uri});
+  EXPECT_EQ(pub.out, base64(keys.main.public_key) + "\n");
+  const ToolRun ring = run({"public-keys", "--module", SoftToken::module(), main_uri, backup_uri});
+  EXPECT_EQ(ring.out, run({"public-keys", main_file, backup_file}).out);
+}
+
+// A key that wants a login of its own for each signature signs after one.
+TEST_F(TokenTest, AKeyThatAlwaysAuthenticatesSigns) {
+  const std::string file = import(update::testing::test_keys().main, "main", 1, true);
+  std::vector<std::string> args = {"sign", "--signer", "main"};
+  const auto options = token_key("pkcs11:object=main");
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(payload_);
+  const ToolRun token = run(args);
+  EXPECT_EQ(token.status, 0);
+  EXPECT_EQ(token.err, "");
+  EXPECT_EQ(token.out, run({"sign", "--key", file, "--signer", "main", payload_}).out);
+}
+
+// Each PIN source, a wrong PIN from it, and none without a terminal.
+TEST_F(TokenTest, PinSources) {
+  import(update::testing::test_keys().main, "main", 1);
+  write("pin-crlf", "1234\r\n");
+  write("pin-bare", "1234");
+  write("pin-wrong", "4321\n");
+  write("pin-two-lines", "1234\n\n");
+  const std::string module = SoftToken::module();
+  const std::string uri = "pkcs11:object=main";
+  ::setenv("ZENK_TEST_PIN", testing::kPin, 1);
+  ::setenv("ZENK_TEST_WRONG_PIN", "12345", 1);
+  ::unsetenv("ZENK_TEST_NO_PIN");
+  struct Case {
+    std::vector<std::string> options;
+    std::string key;
+    std::string error;  // empty: signs
+  };
+  const std::vector<Case> cases = {
+      {{"--pin-file", pin_file_}, uri, ""},
+      {{"--pin-file", "pin-crlf"}, uri, ""},
+      {{"--pin-file", "pin-bare"}, uri, ""},
+      {{"--pin-env", "ZENK_TEST_PIN"}, uri, ""},
+      {{}, uri + "?pin-source=file:" + pin_file_, ""},
+      {{}, uri + "?pin-source=file://" + pin_file_ + "&module-path=" + module, ""},
+      {{"--pin-file", "pin-wrong"}, uri, "wrong PIN"},
+      {{"--pin-file", "pin-two-lines"}, uri, "wrong PIN"},
+      {{"--pin-env", "ZENK_TEST_WRONG_PIN"}, uri, "wrong PIN"},
+      {{"--pin-env", "ZENK_TEST_NO_PIN"}, uri, "cannot read the PIN: the variable ZENK_TEST_NO_PIN is not set"},
+      {{"--pin-file", "no-such-file"}, uri, "cannot read the PIN: no-such-file: No such file or directory (os error 2)"},
+      {{"--pin-env", "ZENK_TEST_PIN"}, uri + "?pin-source=file:pin", "give one PIN source: --pin-file, --pin-env or the URI's pin-source"},
+      {{}, uri + "?pin-value=1234", "PKCS#11 URI: pin-value is refused: a PIN never goes on the command line (use pin-source, --pin-file, --pin-env or the prompt)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " " + (c.options.empty() ? "" : c.options[1]));
+    std::vector<std::string> args = {"sign", "--signer", "main", "--key", c.key};
+    if (c.key.find("module-path") == std::string::npos) args.insert(args.end(), {"--module", module});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(payload_);
+    const ToolRun r = run(args);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(update::open_trusted(r.out, update::owner_keys(), std::nullopt).has_value());
+    } else {
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "zenk-sign: " + c.error + "\n");
+    }
+  }
+  // Without a PIN source the terminal is asked; without a terminal the
+  // command fails at once instead of waiting for an answer.
+  const ToolRun detached = run({"-w", ZENK_SIGN_EXE, "sign", "--signer", "main", "--key", uri,
+                                "--module", module, payload_},
+                               "/usr/bin/setsid");
+  EXPECT_EQ(detached.status, 1);
+  EXPECT_EQ(detached.out, "");
+  EXPECT_EQ(detached.err,
+            "zenk-sign: the token needs a PIN and there is no terminal to ask for it (give "
+            "--pin-file, --pin-env or the URI's pin-source)\n");
+}
+
+// Several keys: a selection must name exactly one, and a private key whose
+// public key object belongs to another key can never sign anything.
+TEST_F(TokenTest, AWrongSelectionNeverProducesOutput) {
+  const auto& keys = update::testing::test_keys();
+  ASSERT_TRUE(token_.generate_with_opensc("main", 1));
+  ASSERT_TRUE(token_.generate_with_opensc("backup", 2));
+  ASSERT_TRUE(token_.import_key("mixed", 3, keys.other.secret_key.span().first(32),
+                                keys.main.public_key));
+  const std::string module = SoftToken::module();
+  struct Case {
+    std::string uri;
+    std::string error;  // empty: signs
+  };
+  const std::vector<Case> cases = {
+      {"pkcs11:object=main", ""},
+      {"PKCS11:id=%02", ""},
+      {"pkcs11:token=zenk-main", "no such key: 3 private keys matched; name one with object= or id="},
+      {"pkcs11:object=main;id=%02", "no such key: 0 private keys matched"},
+      {"pkcs11:object=none", "no such key: 0 private keys matched"},
+      {"pkcs11:token=other;object=main", "no such token: 0 tokens matched"},
+      {"pkcs11:object=mixed",
+       "the signature made by token key \"mixed\" (id 03) does not verify under the public key " +
+           base64(keys.main.public_key) + " expected for it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    std::vector<std::string> args = {"manifest", "--signer", "main", "--version", "1.4.0"};
+    const auto options = token_key(c.uri);
+    args.insert(args.end(), options.begin(), options.end());
+    fs::remove_all(path("install"));
+    make_installation("install");
+    args.push_back("install");
+    const ToolRun r = run(args);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(fs::exists(path("install/zenk-integrity.json")));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "zenk-sign: " + c.error + "\n");
+      EXPECT_FALSE(fs::exists(path("install/zenk-integrity.json")));
+    }
+  }
+}
+
+// A key pair made inside the token: listed with its address, exported into
+// the owner key file, signing verifiably; its label and id stay unique.
+TEST_F(TokenTest, KeygenInTheTokenListAndExport) {
+  const std::string module = SoftToken::module();
+  auto keygen = [&](const std::string& uri) {
+    return run({"keygen", "--module", module, "--pin-file", pin_file_, uri});
+  };
+  const ToolRun main = keygen("pkcs11:token=zenk-main;object=main;id=%01");
+  const ToolRun backup = keygen("pkcs11:token=zenk-main;object=backup%20key;id=%02");
+  ASSERT_EQ(main.status, 0) << main.err;
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  const std::string main_key = main.out.substr(0, main.out.size() - 1);
+  const std::string backup_key = backup.out.substr(0, backup.out.size() - 1);
+  EXPECT_EQ(keygen("pkcs11:token=zenk-main;object=main;id=%09").err,
+            "zenk-sign: the token already holds a key with that label or id\n");
+  EXPECT_EQ(keygen("pkcs11:token=zenk-main;object=other;id=%02").err,
+            "zenk-sign: the token already holds a key with that label or id\n");
+
+  const ToolRun listed = run({"list-keys", "--module", module, "pkcs11:"});
+  EXPECT_EQ(listed.out, "pkcs11:token=zenk-main;object=main;id=%01 " + main_key + "\n" +
+                            "pkcs11:token=zenk-main;object=backup%20key;id=%02 " + backup_key + "\n");
+
+  const ToolRun ring = run({"public-keys", "--module", module, "pkcs11:id=%01", "pkcs11:id=%02"});
+  ASSERT_EQ(ring.status, 0) << ring.err;
+  auto owner = update::parse_owner_keys(ring.out, std::nullopt);
+  ASSERT_TRUE(owner.has_value());
+  EXPECT_EQ(base64(owner->main), main_key);
+
+  // The listed address selects the key: a release signed with it opens
+  // under the exported key ring.
+  std::vector<std::string> args = {"sign", "--signer", "backup"};
+  const auto options = token_key("pkcs11:token=zenk-main;object=backup%20key;id=%02");
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(payload_);
+  const ToolRun signed_release = run(args);
+  ASSERT_EQ(signed_release.status, 0) << signed_release.err;
+  EXPECT_TRUE(update::open_trusted(signed_release.out, *owner, std::nullopt).has_value());
+}
+
+// What goes wrong with the module itself is an error value, never a crash.
+TEST_F(TokenTest, ModuleFailures) {
+  const struct {
+    std::vector<std::string> options;
+    std::string error;
+  } cases[] = {
+      {{}, "a token key needs its PKCS#11 module: give --module or the URI's module-path"},
+      {{"--module", "libsofthsm2.so"}, "the PKCS#11 module must be given by its full path: libsofthsm2.so"},
+      {{"--module", path("release.json")}, "cannot load the PKCS#11 module: "},
+      {{"--module", ZENK_NOT_A_MODULE}, std::string("not a PKCS#11 module: ") + ZENK_NOT_A_MODULE + " has no C_GetFunctionList"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> args = {"sign", "--signer", "main", "--key", "pkcs11:object=main",
+                                     "--pin-file", pin_file_};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(payload_);
+    const ToolRun r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, 11 + c.error.size()), "zenk-sign: " + c.error);
+  }
+}
+
+}  // namespace
+}  // namespace zenk::sign
