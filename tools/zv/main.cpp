@@ -12,6 +12,7 @@
 
 #include "common/platform/command_line.h"
 #include "common/platform/executable_path.h"
+#include "common/platform/os_error.h"
 #include "common/platform/path.h"
 #include "common/platform/shared_library.h"
 #include "common/platform/standard_streams.h"
@@ -108,7 +109,15 @@ int run(int argc, char** argv) {
   auto* chunk_bytes = reinterpret_cast<std::uint8_t*>(chunk.data());
   for (;;) {
     auto got = zenk::platform::read_standard_input(std::span(chunk_bytes, chunk.size()));
-    if (!got || *got == 0) break;
+    // A read error is not the end of the input: what came so far may be a
+    // cut request, so nothing more is sent.
+    if (!got) {
+      zenk::platform::wipe(line);
+      std::cerr << "zv: cannot read standard input: "
+                << zenk::platform::os_error_text(got.error()) << '\n';
+      return 1;
+    }
+    if (*got == 0) break;
     for (std::size_t i = 0; i < *got; ++i) {
       const char c = chunk[i];
       if (!repl || c != '\n') {
