@@ -45,7 +45,11 @@ if(ZENK_BUILD_TESTS)
       ZENK_SIGN_EXE="$<TARGET_FILE:zenk-sign>"
       ZENK_SOFTHSM_MODULE="${ZENK_SOFTHSM_MODULE}"
       # a shared library that is no PKCS#11 module
-      ZENK_NOT_A_MODULE="$<TARGET_FILE:zenk_vault>")
-    add_dependencies(zenk_sign_token_tests zenk-sign zenk_vault)
+      ZENK_NOT_A_MODULE="$<TARGET_FILE:zenk_vault>"
+      ZENK_TESTING_LAUNCHER="$<TARGET_FILE:zenk-browser-testing>"
+      ZENK_TESTING_VAULT="$<TARGET_FILE:zenk_vault_testing>"
+      ZENK_ZV="$<TARGET_FILE:zv>")
+    add_dependencies(zenk_sign_token_tests zenk-sign zenk_vault zenk_vault_testing zv
+                     zenk-browser-testing)
   endif()
 endif()

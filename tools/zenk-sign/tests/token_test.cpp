@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "common/codec/base64.h"
+#include "common/json/reader.h"
+#include "common/json/writer.h"
 #include "testing/core/captured_run.h"
 #include "testing/core/test_keys.h"
+#include "testing/support/announcement.h"
 #include "testing/support/temp_home.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/tests/soft_token.h"
@@ -151,6 +154,45 @@ TEST_F(TokenTest, EveryCommandSignsWithATokenKeyAsWithTheKeyFile) {
   EXPECT_EQ(pub.out, base64(keys.main.public_key) + "\n");
   const ToolRun ring = run({"public-keys", "--module", SoftToken::module(), main_uri, backup_uri});
   EXPECT_EQ(ring.out, run({"public-keys", main_file, backup_file}).out);
+}
+
+// A release signed end to end from the token: the launcher's verification
+// mode accepts the installation, and the vault library, through zv, the
+// announcement.
+TEST_F(TokenTest, ATokenSignedReleasePassesTheLauncherAndTheVault) {
+  import(update::testing::test_keys().main, "main", 1);
+  const auto options = token_key("pkcs11:token=zenk-main;object=main");
+  make_installation("release");
+  fs::copy_file(ZENK_TESTING_LAUNCHER, path("release/zenk-browser"),
+                fs::copy_options::overwrite_existing);
+  std::vector<std::string> manifest = {"manifest", "--signer", "main", "--version", "2.0.0"};
+  manifest.insert(manifest.end(), options.begin(), options.end());
+  manifest.push_back("release");
+  const ToolRun signed_manifest = run(manifest);
+  ASSERT_EQ(signed_manifest.status, 0) << signed_manifest.err;
+  const ToolRun verified = run({"--zenk-verify-install"}, path("release/zenk-browser"));
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_EQ(verified.out + verified.err, "");
+
+  write("announcement.json", update::testing::Announcement(5, "2.0.0").download().payload());
+  std::vector<std::string> sign = {"sign", "--signer", "main"};
+  sign.insert(sign.end(), options.begin(), options.end());
+  sign.push_back("announcement.json");
+  const ToolRun announcement = run(sign);
+  ASSERT_EQ(announcement.status, 0) << announcement.err;
+  json::Value request = json::Value::object();
+  request.set("op", json::Value::string("upd_check"));
+  request.set("state", json::Value::string(""));
+  request.set("envelope", json::Value::string(announcement.out));
+  request.set("version", json::Value::string("1.2.3"));
+  const json::String text = json::to_text(request, json::MemberOrder::kAsInserted);
+  const ToolRun checked = run({"--lib", ZENK_TESTING_VAULT, std::string(text.begin(), text.end())}, ZENK_ZV);
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  auto reply = json::parse(checked.out, json::Duplicates::kRefuse);
+  ASSERT_TRUE(reply.has_value()) << checked.out;
+  const json::Value* ok = reply->find("ok");
+  ASSERT_NE(ok, nullptr) << checked.out;
+  EXPECT_EQ(json::to_text(*ok, json::MemberOrder::kAsInserted), "true") << checked.out;
 }
 
 // A key that wants a login of its own for each signature signs after one.
