@@ -162,6 +162,28 @@ std::string uri_escape(std::span<const std::uint8_t> bytes, bool all) {
   return out;
 }
 
+// A token key signs as `signer` only when it is that role's key in the
+// owner key ring the tool is built with (for "main", the key that a carried
+// key update announces, when there is one): a token holds several keys, and
+// a release signed with the wrong one would be refused by every installed
+// copy. A build with the placeholder ring, as every development build,
+// knows no owner keys and checks nothing here.
+std::optional<std::string> role_refusal(const KeyOptions& options, std::string_view signer,
+                                        const update::PublicKey& key,
+                                        const std::optional<update::PublicKey>& announced_main) {
+  if (!is_pkcs11_uri(options.key)) return std::nullopt;
+  const update::OwnerKeys ring = update::owner_keys();
+  if (update::has_placeholder(ring)) return std::nullopt;
+  std::optional<update::PublicKey> expected;
+  if (signer == "main") expected = announced_main.value_or(ring.main);
+  if (signer == "backup") expected = ring.backup;
+  if (signer == "test") expected = ring.test;
+  if (!expected) return "the owner key ring has no " + std::string(signer) + " key";
+  if (*expected == key) return std::nullopt;
+  return "the token key " + base64(key) + " is not the " + std::string(signer) + " key " +
+         base64(*expected) + " of the owner key ring";
+}
+
 // --- commands -------------------------------------------------------------
 
 int keygen(const Arguments& args) {
@@ -266,7 +288,8 @@ int sign(const Arguments& args) {
   const std::optional<std::string> signer = args.option("--signer");
   if (!key_path || !signer) return usage("sign needs --key and --signer");
   if (!known_signer(*signer)) return usage("--signer must be main, backup or test");
-  auto key = open_signer(key_options(args, *key_path));
+  const KeyOptions key_source = key_options(args, *key_path);
+  auto key = open_signer(key_source);
   if (!key) return fail(key.error());
 
   const std::string& payload_path = args.positional[0];
@@ -283,6 +306,7 @@ int sign(const Arguments& args) {
   }
 
   json::Value key_update;
+  std::optional<update::PublicKey> announced_main;
   if (const std::optional<std::string> update_path = args.option("--key-update")) {
     auto text = read_file(*update_path);
     if (!text) return fail(text.error());
@@ -296,6 +320,10 @@ int sign(const Arguments& args) {
       return fail(*update_path + ": announces another main key than --key");
     }
     key_update = *std::move(value);
+    announced_main = announced;
+  }
+  if (auto refusal = role_refusal(key_source, *signer, (*key)->public_key(), announced_main)) {
+    return fail(*refusal);
   }
 
   auto envelope = make_envelope(**key, *signer, payload->span(), key_update);
@@ -319,9 +347,13 @@ int key_update(const Arguments& args) {
   update::PublicKey main_key;
   std::copy(new_main->begin(), new_main->end(), main_key.begin());
 
-  auto backup = open_signer(key_options(args, *key_path));
+  const KeyOptions key_source = key_options(args, *key_path);
+  auto backup = open_signer(key_source);
   if (!backup) return fail(backup.error());
   if ((*backup)->public_key() == main_key) return fail("the new main key is the backup key itself");
+  if (auto refusal = role_refusal(key_source, "backup", (*backup)->public_key(), std::nullopt)) {
+    return fail(*refusal);
+  }
 
   auto envelope = make_key_update(**backup, *seq, main_key);
   if (!envelope) return fail(envelope.error());
@@ -338,8 +370,12 @@ int manifest(const Arguments& args) {
   const auto version = args.option("--version");
   if (!key_path || !signer || !version) return usage("manifest needs --key, --signer and --version");
   if (!known_signer(*signer)) return usage("--signer must be main, backup or test");
-  auto key = open_signer(key_options(args, *key_path));
+  const KeyOptions key_source = key_options(args, *key_path);
+  auto key = open_signer(key_source);
   if (!key) return fail(key.error());
+  if (auto refusal = role_refusal(key_source, *signer, (*key)->public_key(), std::nullopt)) {
+    return fail(*refusal);
+  }
   const std::string& install_dir = args.positional[0];
   if (auto written = write_manifest(install_dir, **key, *signer, *version); !written) {
     return fail(written.error());

@@ -48,8 +48,9 @@ if(ZENK_BUILD_TESTS)
       ZENK_NOT_A_MODULE="$<TARGET_FILE:zenk_vault>"
       ZENK_TESTING_LAUNCHER="$<TARGET_FILE:zenk-browser-testing>"
       ZENK_TESTING_VAULT="$<TARGET_FILE:zenk_vault_testing>"
-      ZENK_ZV="$<TARGET_FILE:zv>")
-    add_dependencies(zenk_sign_token_tests zenk-sign zenk_vault zenk_vault_testing zv
-                     zenk-browser-testing)
+      ZENK_ZV="$<TARGET_FILE:zv>"
+      ZENK_SIGN_TESTING_EXE="$<TARGET_FILE:zenk-sign-testing>")
+    add_dependencies(zenk_sign_token_tests zenk-sign zenk-sign-testing zenk_vault zenk_vault_testing
+                     zv zenk-browser-testing)
   endif()
 endif()

@@ -195,6 +195,51 @@ TEST_F(TokenTest, ATokenSignedReleasePassesTheLauncherAndTheVault) {
   EXPECT_EQ(json::to_text(*ok, json::MemberOrder::kAsInserted), "true") << checked.out;
 }
 
+// With a key ring of owner keys built in, a token key signs only for the
+// role whose key it is.
+TEST_F(TokenTest, ATokenKeySignsOnlyForItsRoleInTheKeyRing) {
+  const auto& keys = update::testing::test_keys();
+  import(keys.main, "main", 1);
+  import(keys.other, "other", 2);
+  const ToolRun rotation = run({"key-update", "--key", import(keys.backup, "backup", 3), "--seq", "1",
+                                base64(keys.other.public_key)});
+  write("rotation.json", rotation.out);
+  const std::string not_main = "zenk-sign: the token key " + base64(keys.other.public_key) +
+                               " is not the main key " + base64(keys.main.public_key) +
+                               " of the owner key ring\n";
+  const struct {
+    std::vector<std::string> command;
+    std::string uri;
+    std::string error;  // empty: signs
+  } cases[] = {
+      {{"sign", "--signer", "main", payload_}, "pkcs11:object=main", ""},
+      {{"sign", "--signer", "main", payload_}, "pkcs11:object=other", not_main},
+      {{"manifest", "--signer", "main", "--version", "2.0.0", "install"}, "pkcs11:object=other", not_main},
+      {{"sign", "--signer", "backup", payload_}, "pkcs11:object=main",
+       "zenk-sign: the token key " + base64(keys.main.public_key) + " is not the backup key " +
+           base64(keys.backup.public_key) + " of the owner key ring\n"},
+      {{"key-update", "--seq", "2", base64(keys.rotated.public_key)}, "pkcs11:object=main",
+       "zenk-sign: the token key " + base64(keys.main.public_key) + " is not the backup key " +
+           base64(keys.backup.public_key) + " of the owner key ring\n"},
+      // A key update makes the key it announces the main key.
+      {{"sign", "--signer", "main", "--key-update", "rotation.json", payload_}, "pkcs11:object=other", ""},
+  };
+  make_installation("install");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command[0] + " " + c.uri);
+    std::vector<std::string> args = c.command;
+    const auto options = token_key(c.uri);
+    args.insert(args.begin() + 1, options.begin(), options.end());
+    const ToolRun r = run(args, ZENK_SIGN_TESTING_EXE);
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(r.status, c.error.empty() ? 0 : 1);
+    if (!c.error.empty()) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_FALSE(fs::exists(path("install/zenk-integrity.json")));
+}
+
 // A key that wants a login of its own for each signature signs after one.
 TEST_F(TokenTest, AKeyThatAlwaysAuthenticatesSigns) {
   const std::string file = import(update::testing::test_keys().main, "main", 1, true);
