@@ -32,6 +32,12 @@ ZV_EXPORT uint8_t* zv_call(const uint8_t* request, size_t request_length,
  * null or reply_length is 0. reply_length must be the value zv_call stored. */
 ZV_EXPORT void zv_free(uint8_t* reply, size_t reply_length);
 
+/* The two functions' types, for a caller that loads the library at run time
+ * (GetProcAddress, dlsym) instead of linking it. */
+typedef uint8_t* (*zv_call_fn)(const uint8_t* request, size_t request_length,
+                               size_t* reply_length);
+typedef void (*zv_free_fn)(uint8_t* reply, size_t reply_length);
+
 #ifdef __cplusplus
 }
 #endif
