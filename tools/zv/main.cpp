@@ -1,19 +1,27 @@
 // zv: sends requests to the vault library from the shell, loading it at run
 // time exactly as the browser does.
 //
-//   zv [--lib PATH] [REQUEST_JSON]   one request (the argument, or standard input)
-//   zv [--lib PATH] --repl           one request per input line, in one process
+//   zv [--lib PATH] [--qr-out FILE] [REQUEST_JSON]   one request (the argument, or standard input)
+//   zv [--lib PATH] [--qr-out FILE] --repl           one request per input line, in one process
+//
+// --qr-out writes the SVG of a reply's "qr" member (an enrolment's QR code)
+// to FILE, a new file only its owner may read: the code holds the TOTP
+// secret, so an existing file is never replaced.
 #include <cstdint>
 #include <iostream>
 #include <span>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "common/json/reader.h"
+#include "common/json/value.h"
 #include "common/platform/command_line.h"
 #include "common/platform/executable_path.h"
 #include "common/platform/os_error.h"
 #include "common/platform/path.h"
+#include "common/platform/private_file.h"
 #include "common/platform/shared_library.h"
 #include "common/platform/standard_streams.h"
 #include "common/platform/wipe.h"
@@ -24,7 +32,8 @@ using CallFunction = std::uint8_t* (*)(const std::uint8_t*, std::size_t, std::si
 using FreeFunction = void (*)(std::uint8_t*, std::size_t);
 
 constexpr std::size_t kChunkBytes = 4096;
-constexpr std::string_view kUsage = "usage: zv [--lib PATH] [--repl | REQUEST_JSON]\n";
+constexpr std::string_view kUsage =
+    "usage: zv [--lib PATH] [--qr-out FILE] [--repl | REQUEST_JSON]\n";
 
 // The library beside the program's own folder: bin/zv -> lib/libzenk_vault.so
 // (lib\zenk_vault.dll on Windows).
@@ -38,7 +47,8 @@ std::string default_library_path() {
 
 class Vault {
  public:
-  Vault(CallFunction call, FreeFunction free) : call_(call), free_(free) {}
+  Vault(CallFunction call, FreeFunction free, std::string qr_out)
+      : call_(call), free_(free), qr_out_(std::move(qr_out)) {}
 
   // Prints the reply to `request` and a line feed, unbuffered: replies
   // carry secrets too, and only the library's buffer is wiped.
@@ -50,22 +60,53 @@ class Vault {
     if (zenk::platform::write_standard_output(std::span(reply, length))) {
       (void)zenk::platform::write_standard_output(kLineFeed);
     }
+    if (!qr_out_.empty() && reply != nullptr) {
+      write_qr(std::string_view(reinterpret_cast<const char*>(reply), length));
+    }
     free_(reply, length);
   }
 
  private:
+  // The reply's "qr" text, unescaped, to qr_out_ when it has one. The tree
+  // wipes its strings, so the secret in the code leaves no copy behind.
+  void write_qr(std::string_view reply) const {
+    auto tree = zenk::json::parse(reply, zenk::json::Duplicates::kLaterWins);
+    if (!tree) return;
+    const std::string_view svg = zenk::json::string_member(*tree, "qr");
+    if (!svg.empty()) {
+      auto written = zenk::platform::write_new_private_file(
+          qr_out_, std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
+      if (written) {
+        std::cerr << "zv: the QR code is in " << qr_out_ << '\n';
+      } else {
+        std::cerr << "zv: " << qr_out_ << ": " << zenk::platform::os_error_text(written.error())
+                  << " (the QR code was not written)\n";
+      }
+    }
+    zenk::json::wipe_strings(*tree);
+  }
+
   CallFunction call_;
   FreeFunction free_;
+  std::string qr_out_;  // empty: no QR code file
 };
+
+// A line of nothing but blanks holds no request, just like an empty one.
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
 
 int run(int argc, char** argv) {
   std::string library_path;
+  std::string qr_out;
   std::optional<std::string_view> request;
   bool repl = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--lib" && i + 1 < argc) {
       library_path = argv[++i];
+    } else if (arg == "--qr-out" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      qr_out = argv[++i];
     } else if (arg == "--repl") {
       repl = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -95,7 +136,7 @@ int run(int argc, char** argv) {
     std::cerr << "zv: " << library_path << " does not export zv_call and zv_free\n";
     return 1;
   }
-  Vault vault(call, free);
+  Vault vault(call, free, std::move(qr_out));
 
   if (request) {
     vault.send(*request);
@@ -125,12 +166,12 @@ int run(int argc, char** argv) {
         continue;
       }
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) vault.send(line);
+      if (!is_blank(line)) vault.send(line);
       zenk::platform::wipe(line);
     }
     zenk::platform::secure_zero(chunk.data(), chunk.size());
   }
-  if (!repl || !line.empty()) vault.send(line);
+  if (!repl || !is_blank(line)) vault.send(line);
   zenk::platform::wipe(line);
   return 0;
 }
