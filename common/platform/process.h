@@ -96,6 +96,13 @@ class Process {
   std::optional<std::uint32_t> exit_code_;
 };
 
+#if ZENK_PLATFORM_TEST_SEAMS && !defined(_WIN32)
+// use_polling_waits_for_testing makes the Processes started or opened after
+// it wait by polling, as on a kernel without pidfd_open, so that path runs
+// in tests on any kernel. Exists only in builds with tests.
+void use_polling_waits_for_testing(bool polling) noexcept;
+#endif
+
 // current_process_id is the id of the calling process.
 std::uint32_t current_process_id() noexcept;
 

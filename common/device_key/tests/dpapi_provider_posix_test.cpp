@@ -1,6 +1,8 @@
 // The POSIX DpapiProvider: its master key file, other users and its blob
 // format, in a temporary home.
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/device_key/posix/master_key.h"
 #include "common/device_key/tests/dpapi_provider_fixture.h"
 #include "common/platform/env.h"
 #include "testing/core/latch.h"
@@ -79,6 +82,29 @@ TEST_F(PosixDpapiProviderTest, FallsBackToHomeWithoutAnAbsoluteDataHome) {
     EXPECT_TRUE(fs::is_regular_file(root() / ".local/share/zenk/device.key"));
   }
   EXPECT_FALSE(fs::exists(root() / "data"));
+}
+
+// Without a usable HOME (unset, empty or relative) the home folder comes
+// from the user database. Only the path is asked for: nothing is written
+// into the real home.
+TEST_F(PosixDpapiProviderTest, FindsTheHomeFolderWithoutHome) {
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string expected = std::string(user->pw_dir) + "/.local/share/zenk/device.key";
+  const std::optional<std::string> home = get_env("HOME");
+  unset_env("XDG_DATA_HOME");
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    SCOPED_TRACE(value ? value : "(unset)");
+    if (value != nullptr) {
+      set_env("HOME", value);
+    } else {
+      unset_env("HOME");
+    }
+    EXPECT_EQ(posix::master_key_path().value_or("failed"), expected);
+  }
+  if (home) set_env("HOME", *home);
+  EXPECT_EQ(posix::master_key_path().value_or("failed"),
+            home.value_or("") + "/.local/share/zenk/device.key");
 }
 
 // Another user is another master key: a blob copied there does not open,

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -22,7 +23,17 @@ namespace {
 // pidfd_open through syscall(2): a handle that becomes readable when the
 // process ends, for a child and for any other process alike. -1 on kernels
 // without it; the waits then fall back to polling.
+#if ZENK_PLATFORM_TEST_SEAMS
+std::atomic<bool> g_polling_waits{false};
+#endif
+
 int open_pidfd(pid_t pid) noexcept {
+#if ZENK_PLATFORM_TEST_SEAMS
+  if (g_polling_waits.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
+#endif
 #if defined(SYS_pidfd_open)
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 #else
@@ -41,6 +52,10 @@ std::uint32_t decode_status(int status) noexcept {
 constexpr auto kPollStep = std::chrono::milliseconds(10);
 
 }  // namespace
+
+#if ZENK_PLATFORM_TEST_SEAMS
+void use_polling_waits_for_testing(bool polling) noexcept { g_polling_waits.store(polling); }
+#endif
 
 std::expected<Process, int> Process::start(const std::string& program,
                                            const std::vector<std::string>& arguments) {

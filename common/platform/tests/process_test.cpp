@@ -180,6 +180,45 @@ TEST_F(ProcessTest, ProcessRunsUntilItHasEnded) {
 #endif
 }
 
+// Ids that name no process of the system: 0, and on POSIX any id that does
+// not fit a pid_t, where kill() would take it for a process group (-1: all
+// processes).
+TEST_F(ProcessTest, IdsZeroAndFromTwoToThe31AreRefused) {
+  for (std::uint32_t id : {0u, 0x8000'0000u, 0x8000'0001u, 0xFFFF'FFFEu, 0xFFFF'FFFFu}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(process_runs(id));
+    const auto opened = Process::open(id);
+    ASSERT_FALSE(opened.has_value());
+#if !defined(_WIN32)
+    EXPECT_EQ(opened.error(), ESRCH);
+#endif
+  }
+}
+
+#if !defined(_WIN32)
+// The waits of a kernel without pidfd_open: polling the child's status, or
+// another process's existence, forced by the test switch.
+TEST_F(ProcessTest, PollingWaitsWithoutPidfd) {
+  use_polling_waits_for_testing(true);
+  auto exits = Process::start("/bin/sh", {"-c", "exit 7"});
+  auto stays = Process::start(ZENK_PROCESS_PROBE, {"sleep", "120000"});
+  ASSERT_TRUE(exits.has_value() && stays.has_value());
+  auto opened = Process::open(stays->id());
+  use_polling_waits_for_testing(false);
+  ASSERT_TRUE(opened.has_value());
+
+  EXPECT_EQ(exits->wait(), true);
+  EXPECT_EQ(*exits->exit_code(), 7u);
+  EXPECT_EQ(stays->wait(milliseconds(50)), false);
+  EXPECT_EQ(opened->wait(milliseconds(50)), false);
+  ASSERT_TRUE(stays->terminate().has_value());
+  EXPECT_EQ(stays->wait(), true);
+  EXPECT_EQ(*stays->exit_code(), 128u + SIGKILL);
+  // Reaped above, so the id is gone for the handle opened by id too.
+  EXPECT_EQ(opened->wait(::zenk::testing::kGenerousWait), true);
+}
+#endif
+
 TEST_F(ProcessTest, NulInProgramOrArgumentIsRefused) {
 #if defined(_WIN32)
   const std::string program = kProbe;
