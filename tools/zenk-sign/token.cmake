@@ -54,3 +54,21 @@ if(ZENK_BUILD_TESTS)
                      zv zenk-browser-testing)
   endif()
 endif()
+
+if(ZENK_BUILD_TESTS)
+  # A PKCS#11 module of our own with libsodium inside, for the targets that
+  # have no packaged token (Windows); built and run on every target.
+  add_library(zenk_sign_test_module MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/test_module.cpp)
+  target_include_directories(zenk_sign_test_module PRIVATE "${CMAKE_BINARY_DIR}/pkcs11-include")
+  target_link_libraries(zenk_sign_test_module PRIVATE zenk_sodium)
+  # The header then declares the module's own entry points as exported.
+  target_compile_definitions(zenk_sign_test_module PRIVATE CRYPTOKI_EXPORTS)
+  zenk_target_warnings(zenk_sign_test_module)
+  zenk_add_test(zenk_sign_module_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/module_test.cpp
+    LIBS zenk_sign_core)
+  target_compile_definitions(zenk_sign_module_tests PRIVATE
+    ZENK_SIGN_EXE="$<TARGET_FILE:zenk-sign>"
+    ZENK_TEST_MODULE="$<TARGET_FILE:zenk_sign_test_module>")
+  add_dependencies(zenk_sign_module_tests zenk-sign zenk_sign_test_module)
+endif()
