@@ -4,7 +4,14 @@
 //  - warm page cache, all processors: the launcher's whole verification mode
 //    (a process start, the manifest check, the walk and the parallel
 //    hashing) against one b3sum process over the same file list;
-//  - the same two under `taskset -c 0,1`, as on a two-core machine;
+//  - the same two on two of this program's processors (the first two of
+//    its affinity mask, so that a caller's `taskset` holds), as on a
+//    two-core machine;
+//  - the floor that the rules leave each check: one core's throughput of
+//    mapping, hashing and unmapping the largest file (measured in this run)
+//    times the workers of that check, plus a trivial static program's start
+//    and the walk of the installation; the manifest's check is left out, so
+//    the floor is if anything low;
 //  - the largest file alone, hash_file in this process against b3sum;
 //  - cold page cache (dropped before every run; only when this program may
 //    write /proc/sys/vm/drop_caches, that is as root, else the row says
@@ -34,15 +41,21 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include "bench/bench_line.h"
 #include "bench/bench_options.h"
 #include "bench/run_timing.h"
 #include "bench/stripped_copy.h"
 #include "bench/synthetic_install.h"
+#include "common/blake3/hasher.h"
+#include "common/platform/file.h"
+#include "common/platform/mapped_file.h"
 #include "common/platform/process.h"
 #include "common/platform/processors.h"
 #include "common/platform/temp_folder.h"
 #include "update/integrity/integrity_hash.h"
+#include "update/integrity/integrity_walk.h"
 
 namespace {
 
@@ -59,15 +72,36 @@ constexpr const char* kTaskset = "/usr/bin/taskset";
 constexpr int kColdRounds = 5;
 constexpr std::size_t kReaders = 8;
 
+// Keeps the compiler from dropping a computation whose result is unused.
+template <typename T>
+void benchmark_keep(const T& value) {
+  asm volatile("" : : "r"(&value) : "memory");
+}
+
 // A program and its arguments.
 struct Command {
   std::string program;
   std::vector<std::string> args;
 };
 
-// `command` confined to processors 0 and 1.
-Command on_two_processors(const Command& command) {
-  Command confined{kTaskset, {"-c", "0,1", command.program}};
+// The first two processors of this process's affinity mask, as taskset's
+// list ("3,7"); the whole mask when it holds fewer.
+std::string two_of_our_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::string list;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return "0,1";
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    list += (taken++ == 0 ? "" : ",") + std::to_string(cpu);
+  }
+  return list;
+}
+
+// `command` confined to the processors of `list`.
+Command on_processors(const std::string& list, const Command& command) {
+  Command confined{kTaskset, {"-c", list, command.program}};
   confined.args.insert(confined.args.end(), command.args.begin(), command.args.end());
   return confined;
 }
@@ -173,6 +207,40 @@ std::vector<Command> parallel_readers(std::vector<std::string> paths, std::size_
   return readers;
 }
 
+// One core's rate, in bytes per second, of what a worker does to a large
+// file: map it, hash it on the calling thread alone and unmap it; the best
+// of `rounds`.
+double map_hash_unmap_rate(const std::string& path, int rounds) {
+  double best = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    auto file = zenk::platform::ReadOnlyFile::open(path);
+    if (!file) std::fprintf(stderr, "cannot open %s\n", path.c_str()), std::exit(1);
+    std::size_t bytes = 0;
+    {
+      auto view = zenk::platform::MappedFile::map(*file);
+      if (!view) std::fprintf(stderr, "cannot map %s\n", path.c_str()), std::exit(1);
+      const auto digest = zenk::blake3::hash(view->bytes());
+      benchmark_keep(digest);
+      bytes = view->bytes().size();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    best = std::max(best, static_cast<double>(bytes) / seconds);
+  }
+  return best;
+}
+
+// The shortest walk of the installation, in seconds.
+double walk_seconds(const std::string& root, int rounds) {
+  double best = 1e9;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    if (!zenk::update::list_install_files(root)) std::fprintf(stderr, "cannot walk\n"), std::exit(1);
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
 std::string gib(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f GiB", static_cast<double>(bytes) / (1024 * kMiB));
@@ -218,8 +286,9 @@ int main(int argc, char** argv) {
   const std::string largest = install.largest.string();
   const Command check{launcher, {"--zenk-verify-install"}};
   const Command b3sum = quiet(kB3sum, install.paths);
-  const Command check_2 = on_two_processors(check);
-  const Command b3sum_2 = on_two_processors(b3sum);
+  const std::string two = two_of_our_processors();
+  const Command check_2 = on_processors(two, check);
+  const Command b3sum_2 = on_processors(two, b3sum);
   const Command b3sum_largest = quiet(kB3sum, {largest});
   const unsigned processors = zenk::platform::logical_processor_count();
   std::printf("installation: %zu files, %.1f MiB; %u logical processors\n", install.paths.size(),
@@ -254,15 +323,39 @@ int main(int argc, char** argv) {
     pair(ours_large, hash_largest, theirs_large, [&] { return seconds_of(b3sum_largest); });
   }
   const Footprint all = footprint_of(check);
-  const Footprint two = footprint_of(check_2);
+  const Footprint on_two = footprint_of(check_2);
+
+  // The floor: what the rules cannot save on this machine.
+  const double rate = map_hash_unmap_rate(largest, rounds);
+  const double walk = walk_seconds(dir.string(), rounds);
+  std::vector<double> trivial;
+  for (int r = 0; r < 4 * rounds; ++r) trivial.push_back(seconds_of(Command{ZENK_TRIVIAL_PROGRAM, {}}));
+  const double start_and_walk = median(trivial) + walk;
+  const double bytes = static_cast<double>(install.bytes);
+  const unsigned workers = zenk::update::hash_worker_count();
+  const double floor_all = start_and_walk + bytes / (rate * workers);
+  const double floor_2 = start_and_walk + bytes / (rate * 2);
+  std::printf("one core maps, hashes and unmaps %.2f GB/s; process start %.2f ms, walk %.2f ms\n",
+              rate / 1e9, median(trivial) * 1e3, walk * 1e3);
 
   const std::string size = gib(install.bytes);
   const std::string cores = std::to_string(processors) + " cores";
   print_bench_line("install check, " + size + ", warm, " + cores, format_seconds(median(ours)),
                    "b3sum " + format_seconds(median(theirs)), median(ours) / median(theirs), "<= 0.45");
-  print_bench_line("install check, " + size + ", warm, taskset -c 0,1", format_seconds(median(ours_2)),
+  print_bench_line("install check, " + size + ", warm, taskset -c " + two, format_seconds(median(ours_2)),
                    "b3sum " + format_seconds(median(theirs_2)), median(ours_2) / median(theirs_2),
                    "<= 0.75");
+  char per_core[64];
+  std::snprintf(per_core, sizeof per_core, "%.2f GB/s", rate / 1e9);
+  print_bench_line("install check, " + size + ", warm, " + cores + ", to its floor",
+                   format_seconds(median(ours)),
+                   "floor " + format_seconds(floor_all) + " (" + per_core + " x " +
+                       std::to_string(workers) + " workers)",
+                   median(ours) / floor_all, "<= 1.25");
+  print_bench_line("install check, " + size + ", warm, taskset -c " + two + ", to its floor",
+                   format_seconds(median(ours_2)),
+                   "floor " + format_seconds(floor_2) + " (" + per_core + " x 2 workers)",
+                   median(ours_2) / floor_2, "<= 1.10");
   print_bench_line("hash of the 450 MiB file, tree mode", format_seconds(median(ours_large)),
                    "b3sum " + format_seconds(median(theirs_large)),
                    median(ours_large) / median(theirs_large), "<= 1.2");
@@ -287,8 +380,8 @@ int main(int argc, char** argv) {
   print_bench_line("threads of one check, " + cores, std::to_string(all.threads),
                    std::to_string(processors) + " processors",
                    static_cast<double>(all.threads) / processors, "-");
-  print_bench_line("threads of one check, taskset -c 0,1", std::to_string(two.threads), "2 processors",
-                   static_cast<double>(two.threads) / 2, "-");
+  print_bench_line("threads of one check, taskset -c " + two, std::to_string(on_two.threads),
+                   "2 processors", static_cast<double>(on_two.threads) / 2, "-");
   print_bench_line("peak memory of one check, " + cores,
                    mib(all.anon_kib) + " anonymous, " + mib(all.total_kib) + " with mapped files",
                    "installation " + size,

@@ -3,6 +3,8 @@
 //
 //  - the start and exit of a trivial static program (what Wine adds to every
 //    process start, which the other rows include);
+//  - the Windows launcher's verification of a small installation beside
+//    that trivial program, both under Wine;
 //  - "unlock" (unlock_bench of each build; libsodium's Argon2id on both);
 //  - Ed25519 verification (crypto_paths_bench of each build; libsodium's
 //    strict verifier on both);
@@ -14,6 +16,8 @@
 //
 // Wine is no Windows: its file and thread calls translate to Linux ones, so
 // these rows bound what the Windows code costs, with Wine's own costs in.
+// The two sides of a row run alternately, round after round, and its ratio
+// is the median of the rounds' ratios.
 // The programs run through the CTest emulator script (one persistent
 // wineserver for the run; $WINEPREFIX, else the script's own prefix).
 //
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,9 +38,13 @@
 #include "bench/bench_line.h"
 #include "bench/bench_options.h"
 #include "bench/run_timing.h"
+#include "bench/stripped_copy.h"
 #include "bench/synthetic_install.h"
+#include "common/platform/processors.h"
 #include "common/platform/temp_folder.h"
 #include "testing/core/captured_run.h"
+#include "tools/zenk-sign/key_file.h"
+#include "tools/zenk-sign/manifest_writer.h"
 
 namespace {
 
@@ -73,6 +82,70 @@ double value_of(const std::string& output, const std::string& name) {
   return at == std::string::npos ? 0 : std::strtod(output.c_str() + at + name.size() + 1, nullptr);
 }
 
+struct SmallInstall {
+  int files = 0;
+  std::uintmax_t bytes = 0;
+};
+
+// A small installation in `folder`: the Windows launcher (stripped), the trivial
+// program as its engine and 30 files of 1 KiB to 597 KiB (some below and
+// some above the size that is mapped), signed with the test key. No files
+// on failure.
+SmallInstall make_small_install(const fs::path& folder, const std::string& launcher_exe,
+                                const std::string& engine_exe) {
+  fs::remove_all(folder);
+  fs::create_directories(folder / "engine" / "res");
+  // Without its debug information, as it ships (this strip reads PE files).
+  if (auto error = zenk::bench::copy_without_debug_info(launcher_exe,
+                                                        (folder / "zenk-browser.exe").string());
+      !error.empty()) {
+    return std::fprintf(stderr, "wine_rows_bench: %s\n", error.c_str()), SmallInstall{};
+  }
+  fs::copy_file(engine_exe, folder / "engine" / "zenk.exe");
+  for (int i = 0; i < 30; ++i) {
+    std::ofstream out(folder / "engine" / "res" / ("part" + std::to_string(i) + ".dat"),
+                      std::ios::binary);
+    const std::string bytes(static_cast<std::size_t>(1024 + i * 20 * 1024), static_cast<char>('a' + i));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto key = zenk::sign::read_key_file(std::string(ZENK_TEST_KEYS_DIR) + "/test-test.key");
+  if (!key) return std::fprintf(stderr, "wine_rows_bench: %s\n", key.error().c_str()), SmallInstall{};
+  if (auto written = zenk::sign::write_manifest(folder.string(), *key, "test", "1.1.18"); !written) {
+    return std::fprintf(stderr, "wine_rows_bench: %s\n", written.error().c_str()), SmallInstall{};
+  }
+  SmallInstall made;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().filename() == "zenk-integrity.json") continue;
+    ++made.files;
+    made.bytes += entry.file_size();
+  }
+  return made;
+}
+
+// Runs the two sides `rounds` times each, alternately, the side that goes
+// first changing from round to round, so that both meet the same load.
+template <typename RunA, typename RunB>
+void alternate(int rounds, std::vector<double>& a, const RunA& run_a, std::vector<double>& b,
+               const RunB& run_b) {
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2 == 0) {
+      a.push_back(run_a());
+      b.push_back(run_b());
+    } else {
+      b.push_back(run_b());
+      a.push_back(run_a());
+    }
+  }
+}
+
+// The median of the ratios of the rounds, ours[i] / peer[i]: each ratio is
+// of two runs that met the same load.
+double median_ratio(const std::vector<double>& ours, const std::vector<double>& peer) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < std::min(ours.size(), peer.size()); ++i) ratios.push_back(ours[i] / peer[i]);
+  return median(ratios);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,10 +171,20 @@ int main(int argc, char** argv) {
   (void)seconds_of_run(kWine, {"--start"});
 
   std::vector<double> linux_start, wine_start;
-  for (int r = 0; r < 4 * rounds; ++r) {
-    linux_start.push_back(seconds_of_run(ZENK_TRIVIAL_PROGRAM, {}));
-    wine_start.push_back(seconds_of_run(kWine, {trivial_exe}));
-  }
+  alternate(4 * rounds, linux_start, [&] { return seconds_of_run(ZENK_TRIVIAL_PROGRAM, {}); },
+            wine_start, [&] { return seconds_of_run(kWine, {trivial_exe}); });
+
+  // The Windows launcher's start on a small installation (its verification
+  // mode) beside the trivial program's, both under Wine.
+  const fs::path small_dir = dir.string() + "-small";
+  const SmallInstall small = make_small_install(small_dir, launcher_exe, trivial_exe);
+  if (small.files == 0) return 1;
+  const std::string small_launcher = (small_dir / "zenk-browser.exe").string();
+  (void)seconds_of_run(kWine, {small_launcher, "--zenk-verify-install"});
+  std::vector<double> small_start, small_trivial;
+  alternate(4 * rounds, small_start, [&] { return seconds_of_run(kWine, {small_launcher, "--zenk-verify-install"}); },
+            small_trivial, [&] { return seconds_of_run(kWine, {trivial_exe}); });
+  fs::remove_all(small_dir);
 
   const std::string unlock_rounds = std::to_string(rounds);
   const double linux_unlock = value_of(
@@ -128,15 +211,15 @@ int main(int argc, char** argv) {
   (void)seconds_of_run(linux_launcher, {"--zenk-verify-install"});
   (void)seconds_of_run(kWine, {wine_launcher, "--zenk-verify-install"});
   std::vector<double> linux_check, wine_check;
-  for (int r = 0; r < rounds; ++r) {
-    linux_check.push_back(seconds_of_run(linux_launcher, {"--zenk-verify-install"}));
-    wine_check.push_back(seconds_of_run(kWine, {wine_launcher, "--zenk-verify-install"}));
-  }
+  alternate(rounds, linux_check, [&] { return seconds_of_run(linux_launcher, {"--zenk-verify-install"}); },
+            wine_check, [&] { return seconds_of_run(kWine, {wine_launcher, "--zenk-verify-install"}); });
   (void)seconds_of_run(kWine, {"--stop"});
   if (!keep) fs::remove_all(dir);
 
   const double a = median(wine_start), b = median(linux_start);
   const double c = median(wine_check), d = median(linux_check);
+  const double start_ratio = median_ratio(wine_start, linux_start);
+  const double check_ratio = median_ratio(wine_check, linux_check);
   std::printf("%-48s %9.4f s  (Linux %.4f s)\n", "trivial program start, under Wine", a, b);
   std::printf("%-48s %9.4f s  (Linux %.4f s)\n", "unlock, under Wine", wine_unlock, linux_unlock);
   std::printf("%-48s %9.4f s  (Linux %.4f s; %zu files, %.2f GiB, median of %d)\n",
@@ -144,7 +227,14 @@ int main(int argc, char** argv) {
               static_cast<double>(install.bytes) / (1u << 30), rounds);
 
   print_bench_line("trivial program start under Wine", format_seconds(a),
-                   "Linux build " + format_seconds(b), a / b, "-");
+                   "Linux build " + format_seconds(b), start_ratio, "-");
+  char small_what[128];
+  std::snprintf(small_what, sizeof small_what,
+                "Windows launcher start under Wine, verifying %d files of %.1f MiB", small.files,
+                static_cast<double>(small.bytes) / (1024 * 1024));
+  print_bench_line(small_what, format_seconds(median(small_start)),
+                   "trivial mingw program under Wine " + format_seconds(median(small_trivial)),
+                   median_ratio(small_start, small_trivial), "<= 1.40");
   const bool measured = wine_unlock > 0 && linux_unlock > 0 && wine_verify > 0 &&
                         linux_verify > 0 && wine_argon2 > 0 && wine_gcrypt_argon2 > 0;
   if (measured) {
@@ -160,7 +250,8 @@ int main(int argc, char** argv) {
   }
   char what[96];
   std::snprintf(what, sizeof what, "install check under Wine, %.2f GiB, %u cores",
-                static_cast<double>(install.bytes) / (1u << 30), std::thread::hardware_concurrency());
-  print_bench_line(what, format_seconds(c), "Linux build " + format_seconds(d), c / d, "-");
+                static_cast<double>(install.bytes) / (1u << 30),
+                zenk::platform::logical_processor_count());
+  print_bench_line(what, format_seconds(c), "Linux build " + format_seconds(d), check_ratio, "-");
   return measured ? 0 : 1;
 }
