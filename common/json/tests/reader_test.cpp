@@ -14,6 +14,14 @@ std::string nested(int levels) {
          std::string(static_cast<std::size_t>(levels), ']');
 }
 
+// `levels` objects, each the value of the member "a" of the one around it.
+std::string nested_objects(int levels) {
+  std::string text;
+  for (int i = 1; i < levels; ++i) text += "{\"a\":";
+  text += "{}";
+  return text + std::string(static_cast<std::size_t>(levels - 1), '}');
+}
+
 struct Case {
   std::string text;
   std::optional<ParseError> error;  // nothing: accepted
@@ -42,6 +50,13 @@ TEST(JsonReader, AcceptsAndRefusesTheDocumentedForms) {
       {nested(128), ParseError::kTooDeep},
       {std::string(1'000'000, '['), ParseError::kTooDeep},
       {std::string(126, '[') + "{\"a\":[]}" + std::string(126, ']'), ParseError::kTooDeep},
+      // Objects count alike, and the depth error wins over the syntax error
+      // that a text cut off inside the nesting also has.
+      {nested_objects(127), {}},
+      {nested_objects(128), ParseError::kTooDeep},
+      {std::string(127, '[') + "{}" + std::string(127, ']'), ParseError::kTooDeep},
+      {std::string(128, '['), ParseError::kTooDeep},
+      {std::string(200, '{'), ParseError::kSyntax},  // "{{": a name must come first
       // Strings: valid UTF-8 only, control characters escaped.
       {"\"h\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"", {}},
       {"\"\xC0\xAF\"", ParseError::kInvalidUtf8},          // overlong "/"

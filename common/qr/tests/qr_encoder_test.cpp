@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -417,15 +418,21 @@ TEST(QrEncoder, Refusals) {
       {ok, 41, std::nullopt, QrEncodeError::kBadVersion},
       {ok, 1, -1, QrEncodeError::kBadMask},
       {ok, 1, 8, QrEncodeError::kBadMask},
+      {ok, 1, 9, QrEncodeError::kBadMask},
+      {ok, 1, std::numeric_limits<int>::max(), QrEncodeError::kBadMask},
       {{{QrMode::kByte, 4, 7}}, 1, std::nullopt, QrEncodeError::kBadSegment},  // past the end
       {{{QrMode::kByte, 5, 4}}, 1, std::nullopt, QrEncodeError::kBadSegment},  // reversed
       {{{QrMode::kAlphanumeric, 0, 5}}, 1, std::nullopt, QrEncodeError::kBadSegment},  // 'c'
       {{{QrMode::kNumeric, 1, 3}}, 1, std::nullopt, QrEncodeError::kBadSegment},       // 'B'
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(qr_encode(text, c.spans, c.version, QrLevel::kM, c.mask).error(), c.error)
-        << display_text(c.error);
+    // A symbol's version sits where an error would: ask for the error only
+    // of a refusal.
+    const auto encoded = qr_encode(text, c.spans, c.version, QrLevel::kM, c.mask);
+    ASSERT_FALSE(encoded.has_value()) << display_text(c.error);
+    EXPECT_EQ(encoded.error(), c.error) << display_text(c.error);
   }
+  EXPECT_EQ(qr_encode(text, ok, 1, QrLevel::kM, 7).value_or(QrSymbol{}).mask, 7);
   // 256 bytes overflow the 8-bit count of version 9 before they overflow the
   // symbol; 231 bytes only overflow 9-L.
   const std::string bytes(256, 'b');
