@@ -1,4 +1,5 @@
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -93,7 +94,16 @@ TEST(Platform, WipeClearsTheWholeCapacity) {
 // optimised build too.
 TEST(Invariant, EndsTheProcessWithAMessage) {
   ZENK_INVARIANT(1 + 1 == 2);
-  EXPECT_DEATH(ZENK_INVARIANT(1 + 1 == 3), "invariant broken at .*platform_test.cpp:.*: 1 \\+ 1 == 3");
+  // The report names this file, the check's own line and its condition, in
+  // one line.
+  const int line = __LINE__ + 2;
+  const std::string report = "^invariant broken at [^\n]*platform_test\\.cpp:" + std::to_string(line) + ": 1 \\+ 1 == 3\n$";
+  const auto broken = [] { ZENK_INVARIANT(1 + 1 == 3); };
+#if defined(_WIN32)
+  EXPECT_EXIT(broken(), ::testing::ExitedWithCode(3), report);  // abort() on Windows
+#else
+  EXPECT_EXIT(broken(), ::testing::KilledBySignal(SIGABRT), report);
+#endif
 }
 
 // The boundaries of each length of the encoding (Unicode table 3-6).
