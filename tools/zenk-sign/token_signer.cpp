@@ -72,6 +72,26 @@ class Module {
     if (CK_RV rv = get_list(&functions); rv != CKR_OK || functions == nullptr) {
       return std::unexpected(TokenFailure{TokenError::kNotAModule, rv_text("C_GetFunctionList", rv)});
     }
+    // A list with a hole would be a call through a null pointer later.
+    for (const void* call :
+         {reinterpret_cast<const void*>(functions->C_Initialize),
+          reinterpret_cast<const void*>(functions->C_Finalize),
+          reinterpret_cast<const void*>(functions->C_GetSlotList),
+          reinterpret_cast<const void*>(functions->C_GetTokenInfo),
+          reinterpret_cast<const void*>(functions->C_GetMechanismList),
+          reinterpret_cast<const void*>(functions->C_OpenSession),
+          reinterpret_cast<const void*>(functions->C_CloseSession),
+          reinterpret_cast<const void*>(functions->C_Login),
+          reinterpret_cast<const void*>(functions->C_FindObjectsInit),
+          reinterpret_cast<const void*>(functions->C_FindObjects),
+          reinterpret_cast<const void*>(functions->C_FindObjectsFinal),
+          reinterpret_cast<const void*>(functions->C_GetAttributeValue),
+          reinterpret_cast<const void*>(functions->C_SignInit),
+          reinterpret_cast<const void*>(functions->C_Sign)}) {
+      if (call == nullptr) {
+        return std::unexpected(TokenFailure{TokenError::kNotAModule, path + " lacks a call zenk-sign makes"});
+      }
+    }
     const CK_RV rv = functions->C_Initialize(nullptr);
     if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
       return std::unexpected(module_failed("C_Initialize", rv));
@@ -515,6 +535,9 @@ std::expected<update::PublicKey, TokenFailure> generate_token_key(const TokenKey
   if (!has_mechanism(**module, token->slot, CKM_EC_EDWARDS_KEY_PAIR_GEN) ||
       !has_mechanism(**module, token->slot, CKM_EDDSA)) {
     return std::unexpected(TokenFailure{TokenError::kMechanism, ""});
+  }
+  if ((*module)->fn->C_GenerateKeyPair == nullptr) {
+    return std::unexpected(TokenFailure{TokenError::kMechanism, "the module cannot make key pairs"});
   }
   auto session = open_session(**module, token->slot, true);
   if (!session) return std::unexpected(session.error());
