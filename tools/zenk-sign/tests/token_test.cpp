@@ -52,6 +52,7 @@ class TokenTest : public ::testing::Test {
   ToolRun run(std::vector<std::string> args, const std::string& program = ZENK_SIGN_EXE) const {
     zenk::testing::CapturedRunOptions options;
     options.working_folder = temp_.path().string();
+    options.environment = {{"LSAN_OPTIONS", "suppressions=" + leak_suppressions_}};
     auto r = zenk::testing::run_captured(program, args, "", options);
     EXPECT_TRUE(r.has_value());
     if (!r) return {255, "", ""};
@@ -81,6 +82,10 @@ class TokenTest : public ::testing::Test {
 
   zenk::testing::TempFolder temp_{"zenk-token-test"};
   SoftToken token_{temp_.path()};
+  // SoftHSM loses a few bytes of OpenSSL's in the programs that load it;
+  // the leak checker of sanitizer builds is told that they are the
+  // module's, not the program's.
+  std::string leak_suppressions_ = write("lsan.supp", "leak:libcrypto.so\n");
   std::string pin_file_ = write("pin", std::string(testing::kPin) + "\n");
   std::string payload_ = write("release.json", R"({"kind":"release","issued":3,"version":"1.2.3"})");
 };
