@@ -37,9 +37,22 @@ __attribute__((constructor)) void arm_at_load() noexcept {
 using Main = int (*)(int, char**, char**);
 Main g_main = nullptr;
 
+#if defined(ZENK_COVERAGE)
+// A coverage build writes its counts when the program exits, from the
+// loader's exit handler, and gcov's writer does not survive a failed
+// allocation. Registered before main, after the loader's handler, this one
+// runs before it: the count stops once the program exits, so in this build
+// only the program's own allocations at exit (static destructors) are no
+// longer failed.
+void stop_counting_at_exit() noexcept { (void)alloc::disarm(); }
+#endif
+
 // The program's main, with the count started: what the libraries it loads
 // do in their own constructors before main is out of the program's hands.
 int counted_main(int argc, char** argv, char** envp) {
+#if defined(ZENK_COVERAGE)
+  (void)std::atexit(stop_counting_at_exit);
+#endif
   if (!g_started) arm_from_environment();
   return g_main(argc, argv, envp);
 }
