@@ -8,6 +8,7 @@
 // installer at once; the test looks for a while (kQuietLook) that it does
 // not. A slow machine can only make the look miss a missing wait, never
 // fail a working one.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -48,8 +49,14 @@ class WorkerWaitTest : public LauncherTest {
     write_text(stale, "a copy whose worker was killed");
     const std::string worker =
         place_program(ZENK_TEST_LAUNCHER, program_name("zenk-updater-test-wait"), temp());
+    // The installation folder as the launcher hands it over: in the
+    // system's own form, which the engine's image paths are compared with.
+    std::string install_dir = install();
+#if defined(_WIN32)
+    std::replace(install_dir.begin(), install_dir.end(), '/', '\\');
+#endif
     auto process = platform::Process::start(
-        worker, {"--zenk-apply-update-run", install(), std::to_string(process_id)});
+        worker, {"--zenk-apply-update-run", install_dir, std::to_string(process_id)});
     EXPECT_TRUE(process.has_value());
     EXPECT_TRUE(wait_until_gone(stale)) << "the worker never swept the temp folder";
     return std::move(*process);

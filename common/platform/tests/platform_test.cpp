@@ -96,14 +96,18 @@ TEST(Invariant, EndsTheProcessWithAMessage) {
   ZENK_INVARIANT(1 + 1 == 2);
   // The report names this file, the check's own line and its condition, in
   // one line.
-  const int line = __LINE__ + 2;
-  const std::string report = "^invariant broken at [^\n]*platform_test\\.cpp:" + std::to_string(line) + ": 1 \\+ 1 == 3\n$";
+  const int line = __LINE__ + 1;
   const auto broken = [] { ZENK_INVARIANT(1 + 1 == 3); };
 #if defined(_WIN32)
-  EXPECT_EXIT(broken(), ::testing::ExitedWithCode(3), report);  // abort() on Windows
+  const auto ended = ::testing::ExitedWithCode(3);  // abort()
+  const std::string end;  // gtest's simple expressions there: no line end
 #else
-  EXPECT_EXIT(broken(), ::testing::KilledBySignal(SIGABRT), report);
+  const auto ended = ::testing::KilledBySignal(SIGABRT);
+  const std::string end = "\n$";
 #endif
+  EXPECT_EXIT(broken(), ended,
+              "^invariant broken at .*platform_test\\.cpp:" + std::to_string(line) +
+                  ": 1 \\+ 1 == 3" + end);
 }
 
 // The boundaries of each length of the encoding (Unicode table 3-6).
