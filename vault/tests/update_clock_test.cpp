@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/device_key/dpapi_provider.h"
 #include "common/platform/clock.h"
 #include "testing/core/call_text.h"
+#include "vault/src/update/sealed_state.h"
 #include "vault/tests/update_client.h"
 
 namespace zenk::update::testing {
@@ -245,6 +247,31 @@ TEST_F(UpdateClockTest, ReannouncedMinimumVersionKeepsItsStart) {
   client_.set_version("1.4.0");
   at(T + 600000);
   EXPECT_EQ(seen(client_.tick()), (Seen{"ok", std::nullopt, 4}));
+}
+
+// A stored minimum above the running version whose grace never started
+// (min_since 0, as an older state may hold) is enforced at once; the next
+// announcement of a minimum starts the grace, counted from then.
+TEST_F(UpdateClockTest, AnnouncementStartsAGraceThatNeverStarted) {
+  start(T - 100);
+  const platform::DpapiProvider provider;
+  std::optional<State> state = open_update_state(client_.state(), provider);
+  ASSERT_TRUE(state.has_value());
+  state->min_version = "1.3.0";
+  state->min_since = 0;
+  auto never_started = seal_update_state(*state, provider);
+  ASSERT_TRUE(never_started.has_value());
+  client_.set_state(*never_started);
+  at(T - 50);
+  EXPECT_EQ(seen(client_.tick()), (Seen{"update-required", 0, 7}));
+
+  at(T);
+  EXPECT_EQ(seen(client_.check(Announcement(1, "1.2.3").min_version("1.3.0").signed_text())),
+            (Seen{"ok", 3, 7}));
+  at(T + 172800);
+  EXPECT_EQ(seen(client_.tick()), (Seen{"ok", 1, 5}));
+  at(T + 259200);
+  EXPECT_EQ(seen(client_.tick()), (Seen{"update-required", 0, 4}));
 }
 
 TEST_F(UpdateClockTest, RefusedAnnouncementKeepsTheStateExceptTheClockMark) {
