@@ -305,19 +305,8 @@ int main(int argc, char** argv) {
   };
   std::vector<double> ours, theirs, ours_2, theirs_2, ours_large, theirs_large;
   for (int r = 0; r < rounds; ++r) {
-    // Which side of a pair goes first alternates from round to round: a
-    // side that runs right after a two-processor run finds the other
-    // processors asleep, and the one after it finds them awake.
     const auto pair = [r](std::vector<double>& a, const auto& run_a, std::vector<double>& b,
-                          const auto& run_b) {
-      if (r % 2 == 0) {
-        a.push_back(run_a());
-        b.push_back(run_b());
-      } else {
-        b.push_back(run_b());
-        a.push_back(run_a());
-      }
-    };
+                          const auto& run_b) { zenk::bench::run_pair(r, a, run_a, b, run_b); };
     pair(ours, [&] { return seconds_of(check); }, theirs, [&] { return seconds_of(b3sum); });
     pair(ours_2, [&] { return seconds_of(check_2); }, theirs_2, [&] { return seconds_of(b3sum_2); });
     pair(ours_large, hash_largest, theirs_large, [&] { return seconds_of(b3sum_largest); });

@@ -41,6 +41,22 @@ inline double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// run_pair times both sides of round `round` once, into `a` and `b`; the
+// side that goes first changes from round to round, so that both meet the
+// same load (a side that runs right after a run on few processors finds
+// the others asleep, the one after it finds them awake).
+template <typename RunA, typename RunB>
+void run_pair(int round, std::vector<double>& a, const RunA& run_a, std::vector<double>& b,
+              const RunB& run_b) {
+  if (round % 2 == 0) {
+    a.push_back(run_a());
+    b.push_back(run_b());
+  } else {
+    b.push_back(run_b());
+    a.push_back(run_a());
+  }
+}
+
 }  // namespace zenk::bench
 
 #endif  // ZENK_BENCH_RUN_TIMING_H_

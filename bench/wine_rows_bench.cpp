@@ -122,20 +122,11 @@ SmallInstall make_small_install(const fs::path& folder, const std::string& launc
   return made;
 }
 
-// Runs the two sides `rounds` times each, alternately, the side that goes
-// first changing from round to round, so that both meet the same load.
+// Runs the two sides `rounds` times each, alternately (run_pair).
 template <typename RunA, typename RunB>
 void alternate(int rounds, std::vector<double>& a, const RunA& run_a, std::vector<double>& b,
                const RunB& run_b) {
-  for (int r = 0; r < rounds; ++r) {
-    if (r % 2 == 0) {
-      a.push_back(run_a());
-      b.push_back(run_b());
-    } else {
-      b.push_back(run_b());
-      a.push_back(run_a());
-    }
-  }
+  for (int r = 0; r < rounds; ++r) zenk::bench::run_pair(r, a, run_a, b, run_b);
 }
 
 // The median of the ratios of the rounds, ours[i] / peer[i]: each ratio is
