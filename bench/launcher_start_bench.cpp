@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -25,11 +24,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/pair_reporter.h"
-#include "bench/stripped_copy.h"
+#include "bench/synthetic_install.h"
 #include "common/platform/temp_folder.h"
 #include "testing/core/captured_run.h"
-#include "tools/zenk-sign/key_file.h"
-#include "tools/zenk-sign/manifest_writer.h"
 
 namespace {
 
@@ -81,55 +78,18 @@ void BM_LauncherVerifiesSmallInstallation(benchmark::State& state) {
 }
 BENCHMARK(BM_LauncherVerifiesSmallInstallation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-struct Installation {
-  int files = 0;
-  std::uintmax_t bytes = 0;
-};
-
-// Fills `folder` with the installation and signs its manifest; no files on
-// failure.
-Installation make_installation(const fs::path& folder) {
-  fs::remove_all(folder);
-  fs::create_directories(folder / "engine" / "res");
-  if (auto error = zenk::bench::copy_without_debug_info(ZENK_TEST_LAUNCHER,
-                                                        (folder / "zenk-browser").string());
-      !error.empty()) {
-    std::fprintf(stderr, "launcher_start_bench: %s\n", error.c_str());
-    return {};
-  }
-  fs::copy_file(ZENK_FAKE_ENGINE_PROGRAM, folder / "engine" / "zenk.exe");
-  for (int i = 0; i < 30; ++i) {
-    // 1 KiB to 597 KiB: some below and some above the size that is mapped.
-    std::ofstream out(folder / "engine" / "res" / ("part" + std::to_string(i) + ".dat"),
-                      std::ios::binary);
-    const std::string bytes(static_cast<std::size_t>(1024 + i * 20 * 1024), static_cast<char>('a' + i));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  auto key = zenk::sign::read_key_file(std::string(ZENK_TEST_KEYS_DIR) + "/test-test.key");
-  if (!key) {
-    std::fprintf(stderr, "launcher_start_bench: %s\n", key.error().c_str());
-    return {};
-  }
-  if (auto written = zenk::sign::write_manifest(folder.string(), *key, "test", "1.1.18"); !written) {
-    std::fprintf(stderr, "launcher_start_bench: %s\n", written.error().c_str());
-    return {};
-  }
-  Installation made;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file() || entry.path().filename() == "zenk-integrity.json") continue;
-    ++made.files;
-    made.bytes += entry.file_size();
-  }
-  return made;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const fs::path folder = fs::path(zenk::platform::temp_folder()) / "zenk-launcher-start-bench";
-  const Installation made = make_installation(folder);
-  if (made.files == 0) return 1;
+  zenk::bench::SmallInstall made;
+  if (auto error = zenk::bench::make_small_install(folder, ZENK_TEST_LAUNCHER, "zenk-browser",
+                                                   ZENK_FAKE_ENGINE_PROGRAM, ZENK_TEST_KEYS_DIR, made);
+      !error.empty()) {
+    std::fprintf(stderr, "launcher_start_bench: %s\n", error.c_str());
+    return 1;
+  }
   g_launcher = (folder / "zenk-browser").string();
   char what[96];
   std::snprintf(what, sizeof what, "launcher start, verifying %d files of %.1f MiB", made.files,

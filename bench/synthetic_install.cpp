@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "bench/stripped_copy.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/manifest_writer.h"
 
@@ -93,6 +94,37 @@ std::string make_synthetic_install(const fs::path& root,
     out.bytes += entry.file_size();
   }
   return {};
+}
+
+std::string make_small_install(const std::filesystem::path& folder, const std::string& launcher_exe,
+                               const std::string& launcher_name, const std::string& engine_exe,
+                               const std::string& keys_dir, SmallInstall& out) {
+  namespace fs = std::filesystem;
+  out = {};
+  fs::remove_all(folder);
+  fs::create_directories(folder / "engine" / "res");
+  if (auto error = copy_without_debug_info(launcher_exe, (folder / launcher_name).string());
+      !error.empty()) {
+    return error;
+  }
+  fs::copy_file(engine_exe, folder / "engine" / "zenk.exe");
+  for (int i = 0; i < 30; ++i) {
+    std::ofstream file(folder / "engine" / "res" / ("part" + std::to_string(i) + ".dat"),
+                       std::ios::binary);
+    const std::string bytes(static_cast<std::size_t>(1024 + i * 20 * 1024), static_cast<char>('a' + i));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto key = sign::read_key_file(keys_dir + "/test-test.key");
+  if (!key) return key.error();
+  if (auto written = sign::write_manifest(folder.string(), *key, "test", "1.1.18"); !written) {
+    return written.error();
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().filename() == "zenk-integrity.json") continue;
+    ++out.files;
+    out.bytes += entry.file_size();
+  }
+  return "";
 }
 
 }  // namespace zenk::bench

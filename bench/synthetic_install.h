@@ -28,6 +28,22 @@ std::string make_synthetic_install(
     const std::vector<std::pair<std::string, std::string>>& launchers,
     const std::string& keys_dir, SyntheticInstall& out);
 
+// The small installation of the launcher's start rows: the launcher
+// `launcher_exe` without its debug information (as it ships) under the name
+// `launcher_name`, `engine_exe` as engine/zenk.exe and 30 files of 1 KiB to
+// 597 KiB (some below and some above the size that is mapped), signed with
+// the test key of `keys_dir`.
+struct SmallInstall {
+  int files = 0;            // the files the check hashes
+  std::uintmax_t bytes = 0; // their sizes together
+};
+
+// make_small_install makes it in `folder`, replacing what is there; returns
+// an error text on failure.
+std::string make_small_install(const std::filesystem::path& folder, const std::string& launcher_exe,
+                               const std::string& launcher_name, const std::string& engine_exe,
+                               const std::string& keys_dir, SmallInstall& out);
+
 }  // namespace zenk::bench
 
 #endif  // ZENK_BENCH_SYNTHETIC_INSTALL_H_

@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,8 +42,6 @@
 #include "common/platform/processors.h"
 #include "common/platform/temp_folder.h"
 #include "testing/core/captured_run.h"
-#include "tools/zenk-sign/key_file.h"
-#include "tools/zenk-sign/manifest_writer.h"
 
 namespace {
 
@@ -80,46 +77,6 @@ std::string timing_output(const std::string& program, std::vector<std::string> a
 double value_of(const std::string& output, const std::string& name) {
   const std::size_t at = output.find(name + "=");
   return at == std::string::npos ? 0 : std::strtod(output.c_str() + at + name.size() + 1, nullptr);
-}
-
-struct SmallInstall {
-  int files = 0;
-  std::uintmax_t bytes = 0;
-};
-
-// A small installation in `folder`: the Windows launcher (stripped), the trivial
-// program as its engine and 30 files of 1 KiB to 597 KiB (some below and
-// some above the size that is mapped), signed with the test key. No files
-// on failure.
-SmallInstall make_small_install(const fs::path& folder, const std::string& launcher_exe,
-                                const std::string& engine_exe) {
-  fs::remove_all(folder);
-  fs::create_directories(folder / "engine" / "res");
-  // Without its debug information, as it ships (this strip reads PE files).
-  if (auto error = zenk::bench::copy_without_debug_info(launcher_exe,
-                                                        (folder / "zenk-browser.exe").string());
-      !error.empty()) {
-    return std::fprintf(stderr, "wine_rows_bench: %s\n", error.c_str()), SmallInstall{};
-  }
-  fs::copy_file(engine_exe, folder / "engine" / "zenk.exe");
-  for (int i = 0; i < 30; ++i) {
-    std::ofstream out(folder / "engine" / "res" / ("part" + std::to_string(i) + ".dat"),
-                      std::ios::binary);
-    const std::string bytes(static_cast<std::size_t>(1024 + i * 20 * 1024), static_cast<char>('a' + i));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  auto key = zenk::sign::read_key_file(std::string(ZENK_TEST_KEYS_DIR) + "/test-test.key");
-  if (!key) return std::fprintf(stderr, "wine_rows_bench: %s\n", key.error().c_str()), SmallInstall{};
-  if (auto written = zenk::sign::write_manifest(folder.string(), *key, "test", "1.1.18"); !written) {
-    return std::fprintf(stderr, "wine_rows_bench: %s\n", written.error().c_str()), SmallInstall{};
-  }
-  SmallInstall made;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file() || entry.path().filename() == "zenk-integrity.json") continue;
-    ++made.files;
-    made.bytes += entry.file_size();
-  }
-  return made;
 }
 
 // Runs the two sides `rounds` times each, alternately (run_pair).
@@ -168,8 +125,12 @@ int main(int argc, char** argv) {
   // The Windows launcher's start on a small installation (its verification
   // mode) beside the trivial program's, both under Wine.
   const fs::path small_dir = dir.string() + "-small";
-  const SmallInstall small = make_small_install(small_dir, launcher_exe, trivial_exe);
-  if (small.files == 0) return 1;
+  zenk::bench::SmallInstall small;
+  if (auto error = zenk::bench::make_small_install(small_dir, launcher_exe, "zenk-browser.exe",
+                                                   trivial_exe, ZENK_TEST_KEYS_DIR, small);
+      !error.empty()) {
+    return std::fprintf(stderr, "wine_rows_bench: %s\n", error.c_str()), 1;
+  }
   const std::string small_launcher = (small_dir / "zenk-browser.exe").string();
   (void)seconds_of_run(kWine, {small_launcher, "--zenk-verify-install"});
   std::vector<double> small_start, small_trivial;
