@@ -37,7 +37,6 @@
 #include "bench/bench_line.h"
 #include "bench/bench_options.h"
 #include "bench/run_timing.h"
-#include "bench/stripped_copy.h"
 #include "bench/synthetic_install.h"
 #include "common/platform/processors.h"
 #include "common/platform/temp_folder.h"
