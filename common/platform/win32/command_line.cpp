@@ -8,20 +8,14 @@
 #include <string_view>
 #include <utility>
 
+#include "common/platform/win32/command_line_split.h"
 #include "common/platform/win32/utf16.h"
 
 namespace zenk::platform {
 
-namespace {
+namespace win32 {
 
-// The arguments of a command line that no splitting rule can read two ways:
-// no double quote after the program's name (a quoted name ends at its
-// closing quote, which a blank or the end follows) and no control character
-// but tabs. Then the words are the runs between blanks and tabs, backslashes
-// and all. Otherwise nothing: CommandLineToArgvW decides, at the cost of
-// loading SHELL32 and the GUI libraries it brings, which a plain start of
-// the launcher does without.
-std::optional<std::vector<std::string>> plain_arguments(std::wstring_view line) {
+std::optional<std::vector<std::string>> split_plain_command_line(std::wstring_view line) {
   std::size_t at = 0;
   if (!line.empty() && line[0] == L'"') {
     at = line.find(L'"', 1);
@@ -38,15 +32,15 @@ std::optional<std::vector<std::string>> plain_arguments(std::wstring_view line) 
     const std::size_t start = line.find_first_not_of(L" \t", at);
     if (start == std::wstring_view::npos) break;
     at = std::min(line.find_first_of(L" \t", start), line.size());
-    arguments.push_back(win32::narrow(line.substr(start, at - start)));
+    arguments.push_back(narrow(line.substr(start, at - start)));
   }
   return arguments;
 }
 
-}  // namespace
+}  // namespace win32
 
 std::vector<std::string> program_arguments(int, char**) {
-  if (auto plain = plain_arguments(::GetCommandLineW())) return std::move(*plain);
+  if (auto plain = win32::split_plain_command_line(::GetCommandLineW())) return std::move(*plain);
   std::vector<std::string> arguments;
   int count = 0;
   wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
