@@ -31,6 +31,11 @@ struct CapturedRunOptions {
   // program's end is awaited, so it must fit into the pipe (a few KiB).
   std::string output_file;
   std::string error_file;
+  // When set, the program has no terminal to ask on, however the tests are
+  // run: on POSIX it starts a session of its own (so no controlling
+  // terminal), on Windows it gets no console. A program that would prompt
+  // then fails instead of waiting for an answer.
+  bool no_terminal = false;
 };
 
 struct CapturedRun {

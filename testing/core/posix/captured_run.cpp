@@ -128,7 +128,9 @@ std::expected<CapturedRun, int> run_captured(const std::string& program,
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes.attributes, &all);
   posix_spawnattr_setsigmask(&attributes.attributes, &none);
-  posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (options.no_terminal) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attributes.attributes, flags);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));

@@ -127,7 +127,8 @@ std::expected<CapturedRun, int> run_captured(const std::string& program,
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr,
                         (*inherited)->inherit(),
-                        (*inherited)->flags() | CREATE_UNICODE_ENVIRONMENT,
+                        (*inherited)->flags() | CREATE_UNICODE_ENVIRONMENT |
+                            (options.no_terminal ? DETACHED_PROCESS : 0),
                         environment.data(), folder.empty() ? nullptr : folder.c_str(),
                         (*inherited)->startup_info(), &started)) {
     return std::unexpected(win32::last_error());
