@@ -483,7 +483,9 @@ std::expected<std::unique_ptr<Signer>, TokenFailure> open_token_signer(
   }
   auto public_key = public_key_of(**session, publics->front());
   if (!public_key) {
-    return std::unexpected(TokenFailure{public_key.error().error, name + " " + public_key.error().detail});
+    const std::string& detail = public_key.error().detail;
+    return std::unexpected(
+        TokenFailure{public_key.error().error, detail.empty() ? name : name + " " + detail});
   }
 
   const bool context_login = bool_attribute(**session, key, CKA_ALWAYS_AUTHENTICATE);
