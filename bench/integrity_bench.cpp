@@ -45,12 +45,10 @@
 
 #include "bench/bench_line.h"
 #include "bench/bench_options.h"
+#include "bench/map_hash_unmap.h"
 #include "bench/run_timing.h"
 #include "bench/stripped_copy.h"
 #include "bench/synthetic_install.h"
-#include "common/blake3/hasher.h"
-#include "common/platform/file.h"
-#include "common/platform/mapped_file.h"
 #include "common/platform/process.h"
 #include "common/platform/processors.h"
 #include "common/platform/temp_folder.h"
@@ -71,12 +69,6 @@ constexpr const char* kB3sum = "/usr/bin/b3sum";
 constexpr const char* kTaskset = "/usr/bin/taskset";
 constexpr int kColdRounds = 5;
 constexpr std::size_t kReaders = 8;
-
-// Keeps the compiler from dropping a computation whose result is unused.
-template <typename T>
-void benchmark_keep(const T& value) {
-  asm volatile("" : : "r"(&value) : "memory");
-}
 
 // A program and its arguments.
 struct Command {
@@ -214,18 +206,10 @@ double map_hash_unmap_rate(const std::string& path, int rounds) {
   double best = 0;
   for (int r = 0; r < rounds; ++r) {
     const auto start = Clock::now();
-    auto file = zenk::platform::ReadOnlyFile::open(path);
-    if (!file) std::fprintf(stderr, "cannot open %s\n", path.c_str()), std::exit(1);
-    std::size_t bytes = 0;
-    {
-      auto view = zenk::platform::MappedFile::map(*file);
-      if (!view) std::fprintf(stderr, "cannot map %s\n", path.c_str()), std::exit(1);
-      const auto digest = zenk::blake3::hash(view->bytes());
-      benchmark_keep(digest);
-      bytes = view->bytes().size();
-    }
+    const auto bytes = zenk::bench::map_hash_unmap(path);
+    if (!bytes) std::fprintf(stderr, "cannot map %s\n", path.c_str()), std::exit(1);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    best = std::max(best, static_cast<double>(bytes) / seconds);
+    best = std::max(best, static_cast<double>(*bytes) / seconds);
   }
   return best;
 }
