@@ -33,20 +33,24 @@ class MappedFile {
 
   std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
 
-  // prefetch asks the system to start reading the view's pages in the
-  // background (MADV_WILLNEED; PrefetchVirtualMemory on Windows), for a view
-  // that several threads will read in different places at once, and returns
-  // at once. A hint: how far ahead it reads is the system's choice (Linux
+  // prefetch asks the system to start reading the pages behind the view in
+  // the background, for a view that several threads will read in different
+  // places at once, and returns at once. `file` is the open file the view was
+  // mapped from. A hint: how far ahead it reads is the system's choice (Linux
   // reads up to its read-ahead window), and one that ignores it only loses
-  // speed.
-  void prefetch() const noexcept;
+  // speed. On Linux the hint goes to the file (posix_fadvise), not the view
+  // (madvise): the view's form would take the address space's lock, which
+  // other threads' mappings and page faults wait for.
+  void prefetch(const ReadOnlyFile& file) const noexcept;
 
   // prefetch_if_not_cached is prefetch() for a view that one thread will
-  // read from start to end, when its first page is not in memory yet (a file
-  // read since the system started is left alone, so that the hint costs no
-  // time there). Linux tells with mincore; Windows has no such cheap test,
-  // and leaves the reading to its own read-ahead.
-  void prefetch_if_not_cached() const noexcept;
+  // read from start to end, when the file's first page is not in memory yet
+  // (a file read since the system started is left alone, so that the hint
+  // costs no time there). Linux tells with a read of one byte that must not
+  // wait (RWF_NOWAIT), again without the address space's lock (mincore takes
+  // it); Windows has no such cheap test, and leaves the reading to its own
+  // read-ahead.
+  void prefetch_if_not_cached(const ReadOnlyFile& file) const noexcept;
 
  private:
   MappedFile(const std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}

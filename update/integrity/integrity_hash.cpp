@@ -150,14 +150,14 @@ std::expected<std::string, int> hash_file_keeping(const std::string& path, ReadB
   if (*size >= kSmallestMappedFile) {
     if (auto mapping = platform::MappedFile::map(*file)) {
       if (mapping->bytes().size() <= kLargestSingleThreadedFile) {
-        mapping->prefetch_if_not_cached();
+        mapping->prefetch_if_not_cached(*file);
         auto digest = digest_text(blake3::hash(mapping->bytes()));
         if (kept != nullptr) kept->keep(*mapping);
         return digest;
       }
       // Threads hash parts all over the file at once: start its reads now,
       // before each of them faults in a part of its own.
-      mapping->prefetch();
+      mapping->prefetch(*file);
       auto digest = digest_text(blake3::hash_parallel(mapping->bytes()));
       if (kept != nullptr) kept->keep(*mapping);
       return digest;

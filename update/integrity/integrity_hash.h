@@ -20,8 +20,11 @@ namespace zenk::update {
 // process-wide hashing pool; smaller ones by the calling thread alone.
 inline constexpr std::uint64_t kLargestSingleThreadedFile = 16 * 1024 * 1024;
 // Files of at least this many bytes are memory-mapped; smaller ones, and
-// files that cannot be mapped, are read in blocks of kHashReadBlock.
-inline constexpr std::uint64_t kSmallestMappedFile = 16 * 1024;
+// files that cannot be mapped, are read in blocks of kHashReadBlock. Each
+// mapping takes the address space's lock for writing, which every other
+// worker's page faults then wait for: below this size, copying the bytes
+// costs less than that stall.
+inline constexpr std::uint64_t kSmallestMappedFile = 256 * 1024;
 inline constexpr std::size_t kHashReadBlock = 64 * 1024;
 // The number of file-hashing workers: the logical processors, at most
 // kMostHashWorkers, kWorkersWithoutProcessorCount when the system says 0.

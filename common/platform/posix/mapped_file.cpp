@@ -2,7 +2,9 @@
 
 #include <errno.h>
 #include <stdint.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 
 #include <utility>
 
@@ -28,19 +30,25 @@ void MappedFile::unmap() noexcept {
   size_ = 0;
 }
 
-void MappedFile::prefetch() const noexcept {
+void MappedFile::prefetch(const ReadOnlyFile& file) const noexcept {
   // Starts reading the missing pages in the background and returns; a hint,
   // so a failure changes nothing.
-  if (data_ != nullptr) ::madvise(const_cast<std::uint8_t*>(data_), size_, MADV_WILLNEED);
+  if (data_ == nullptr) return;
+  (void)::posix_fadvise(static_cast<int>(file.handle_), 0, static_cast<off_t>(size_),
+                        POSIX_FADV_WILLNEED);
 }
 
-void MappedFile::prefetch_if_not_cached() const noexcept {
+void MappedFile::prefetch_if_not_cached(const ReadOnlyFile& file) const noexcept {
   // Faults read ahead only a little around themselves, one fault at a time
-  // per thread; a file not yet in memory is asked for all at once.
+  // per thread; a file not yet in memory is asked for all at once. EAGAIN
+  // says the first page is not cached; a system or file system that cannot
+  // tell (EOPNOTSUPP) gets the hint too, which costs little when the pages
+  // are there.
   if (data_ == nullptr) return;
-  unsigned char first_page = 0;
-  if (::mincore(const_cast<std::uint8_t*>(data_), 1, &first_page) == 0 && (first_page & 1) == 0) {
-    prefetch();
+  std::uint8_t first_byte = 0;
+  iovec one{&first_byte, 1};
+  if (::preadv2(static_cast<int>(file.handle_), &one, 1, 0, RWF_NOWAIT) < 0 && errno != EINTR) {
+    prefetch(file);
   }
 }
 

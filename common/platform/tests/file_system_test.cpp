@@ -13,12 +13,15 @@
 #include "common/platform/mapped_file.h"
 #include "common/platform/profile_lock.h"
 #include "common/platform/whole_file.h"
+#include "testing/core/eventually.h"
 #include "testing/support/temp_home.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -291,6 +294,41 @@ TEST_F(FileSystemTest, MapsTheWholeOpenFileAndOutlivesIt) {
   ASSERT_TRUE(empty.has_value());
   EXPECT_FALSE(MappedFile::map(*empty).has_value());
 }
+
+#if !defined(_WIN32)
+// True when the page that holds `view`'s byte at `offset` is in memory.
+bool resident(const MappedFile& view, std::size_t offset) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  auto* at = const_cast<std::uint8_t*>(view.bytes().data() + offset / page * page);
+  unsigned char in_memory = 0;
+  return ::mincore(at, 1, &in_memory) == 0 && (in_memory & 1) != 0;
+}
+
+TEST_F(FileSystemTest, PrefetchReadsAFileThatIsNotInMemoryYet) {
+  // The test for "cached" must not itself read the first page in (a plain
+  // read would, and the file would then never be prefetched): the whole
+  // file comes in, not just the read-ahead around a first fault.
+  const std::size_t size = 8 * 1024 * 1024;
+  const std::string name = write("cold", std::string(size, 'c'));
+  {
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  auto file = ReadOnlyFile::open(name);
+  ASSERT_TRUE(file.has_value());
+  auto view = MappedFile::map(*file);
+  ASSERT_TRUE(view.has_value());
+  if (resident(*view, 0) || resident(*view, size - 1)) {
+    GTEST_SKIP() << "this file system keeps the file in memory (tmpfs?)";
+  }
+  view->prefetch_if_not_cached(*file);
+  EXPECT_TRUE(testing::eventually([&] { return resident(*view, size - 1); },
+                                  std::chrono::seconds(30)));
+}
+#endif
 
 }  // namespace
 }  // namespace zenk::platform

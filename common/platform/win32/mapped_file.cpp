@@ -32,7 +32,7 @@ void MappedFile::unmap() noexcept {
   size_ = 0;
 }
 
-void MappedFile::prefetch() const noexcept {
+void MappedFile::prefetch(const ReadOnlyFile&) const noexcept {
   // Starts reading the missing pages in the background and returns; a hint,
   // so a failure changes nothing.
   if (data_ == nullptr) return;
@@ -40,6 +40,6 @@ void MappedFile::prefetch() const noexcept {
   ::PrefetchVirtualMemory(::GetCurrentProcess(), 1, &range, 0);
 }
 
-void MappedFile::prefetch_if_not_cached() const noexcept {}
+void MappedFile::prefetch_if_not_cached(const ReadOnlyFile&) const noexcept {}
 
 }  // namespace zenk::platform
