@@ -39,6 +39,7 @@ if(ZENK_BUILD_TESTS)
     endif()
     zenk_add_test(zenk_sign_token_tests
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/token_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/soft_token.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/tests/terminal_run.cpp
       LIBS zenk_sign_core zenk_integrity zenk_testing_keys zenk_owner_keys_testing)
     target_include_directories(zenk_sign_token_tests PRIVATE "${CMAKE_BINARY_DIR}/pkcs11-include")
     target_compile_definitions(zenk_sign_token_tests PRIVATE

@@ -1,7 +1,12 @@
 // zenk-sign with its keys in a SoftHSM token, run as a process: every
 // signing command gives the very bytes the key file of the same seed gives,
-// the PIN comes from each source or the command fails at once, and no
-// selection that is wrong or ambiguous ever produces output.
+// the PIN comes from each source or the command fails at once, the prompt
+// on a real terminal never shows the PIN and always gives the terminal its
+// echo back, and no selection that is wrong or ambiguous ever produces
+// output.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +25,7 @@
 #include "testing/support/temp_home.h"
 #include "tools/zenk-sign/key_file.h"
 #include "tools/zenk-sign/tests/soft_token.h"
+#include "tools/zenk-sign/tests/terminal_run.h"
 #include "update/integrity/integrity_check.h"
 #include "update/trust/envelope.h"
 
@@ -28,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::SoftToken;
+using testing::TerminalRun;
 
 struct ToolRun {
   int status;
@@ -72,6 +79,20 @@ class TokenTest : public ::testing::Test {
   // The token options with the PIN in a file.
   std::vector<std::string> token_key(const std::string& uri) const {
     return {"--key", uri, "--module", SoftToken::module(), "--pin-file", pin_file_};
+  }
+
+  // zenk-sign signing `payload_` with a token key and no PIN source, on a
+  // terminal of its own, started with `ignored` ignored; its output and
+  // errors go to "out" and "err".
+  TerminalRun run_on_terminal(std::vector<int> ignored) const {
+    return TerminalRun(ZENK_SIGN_EXE,
+                       {"sign", "--signer", "main", "--key", "pkcs11:object=main", "--module",
+                        SoftToken::module(), payload_},
+                       {.working_folder = temp_.path().string(),
+                        .environment = {{"LSAN_OPTIONS", "suppressions=" + leak_suppressions_}},
+                        .output_file = path("out"),
+                        .error_file = path("err"),
+                        .ignored_signals = std::move(ignored)});
   }
 
   void make_installation(const std::string& name) const {
@@ -316,6 +337,87 @@ TEST_F(TokenTest, PinSources) {
   EXPECT_EQ(detached.err,
             "zenk-sign: the token needs a PIN and there is no terminal to ask for it (give "
             "--pin-file, --pin-env or the URI's pin-source)\n");
+}
+
+constexpr std::string_view kPrompt = "PIN of token \"zenk-main\": ";
+
+// The prompt on a real terminal: what is typed there never shows, and
+// however zenk-sign ends (the PIN answered, a key that signals it, a signal
+// from the session), the terminal echoes again afterwards. A signal ignored
+// from the start stays ignored.
+TEST_F(TokenTest, ThePromptHidesThePinAndGivesTheTerminalBack) {
+  import(update::testing::test_keys().main, "main", 1);
+  struct Case {
+    const char* what;
+    std::vector<int> ignored;  // from the start
+    int sent;                  // sent to zenk-sign once the prompt shows; 0: none
+    std::string typed;         // then typed
+    int exit_code;             // when it exits
+    int ended_by;              // when a signal ends it; 0: it exits
+    std::string error;         // its standard error
+    std::string shown;         // what the terminal shows after the prompt
+  };
+  const std::vector<Case> cases = {
+      {"the right PIN", {}, 0, "1234\r", 0, 0, "", "\r\n"},
+      {"a wrong PIN", {}, 0, "4321\r", 1, 0, "zenk-sign: wrong PIN\n", "\r\n"},
+      {"Ctrl-C", {}, 0, "\x03", 0, SIGINT, "", ""},
+      {"Ctrl-\\", {}, 0, "\x1c", 0, SIGQUIT, "", ""},
+      {"the session ends", {}, SIGHUP, "", 0, SIGHUP, "", ""},
+      {"a kill", {}, SIGTERM, "", 0, SIGTERM, "", ""},
+      // Started by nohup: the session's end leaves it waiting for the PIN.
+      {"the session ends, SIGHUP ignored", {SIGHUP}, SIGHUP, "1234\r", 0, 0, "", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalRun terminal = run_on_terminal(c.ignored);
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.shows(kPrompt)) << terminal.screen();
+    EXPECT_EQ(terminal.echo(), false);
+    if (c.sent != 0) {
+      ASSERT_EQ(::kill(terminal.job(), c.sent), 0);
+    }
+    ASSERT_TRUE(terminal.type(c.typed));
+    const std::optional<int> status = terminal.wait();
+    ASSERT_TRUE(status.has_value()) << terminal.screen();
+    if (c.ended_by != 0) {
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.ended_by) << *status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.exit_code) << *status;
+    }
+    EXPECT_EQ(terminal.echo(), true);
+    EXPECT_EQ(terminal.screen(), std::string(kPrompt) + c.shown);
+    EXPECT_EQ(read(path("err")), c.error);
+    if (c.exit_code == 0 && c.ended_by == 0) {
+      EXPECT_TRUE(
+          update::open_trusted(read(path("out")), update::owner_keys(), std::nullopt).has_value());
+    } else {
+      EXPECT_EQ(read(path("out")), "");
+    }
+  }
+}
+
+// Ctrl-Z at the prompt: while zenk-sign is stopped the terminal echoes;
+// continued, it asks again with echo off, and the PIN typed then signs.
+TEST_F(TokenTest, ThePromptStopsWithTheTerminalBackAndAsksAgain) {
+  import(update::testing::test_keys().main, "main", 1);
+  TerminalRun terminal = run_on_terminal({});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.shows(kPrompt)) << terminal.screen();
+  ASSERT_TRUE(terminal.type("\x1a"));
+  ASSERT_TRUE(terminal.stopped());
+  ASSERT_EQ(terminal.echo(), true);
+  ASSERT_EQ(::kill(terminal.job(), SIGCONT), 0);
+  ASSERT_TRUE(terminal.shows(kPrompt, 2)) << terminal.screen();
+  EXPECT_EQ(terminal.echo(), false);
+  ASSERT_TRUE(terminal.type("1234\r"));
+  const std::optional<int> status = terminal.wait();
+  ASSERT_TRUE(status.has_value()) << terminal.screen();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << *status << " " << read(path("err"));
+  EXPECT_EQ(terminal.echo(), true);
+  EXPECT_EQ(terminal.screen(), std::string(kPrompt) + std::string(kPrompt) + "\r\n");
+  EXPECT_TRUE(
+      update::open_trusted(read(path("out")), update::owner_keys(), std::nullopt).has_value());
 }
 
 // Several keys: a selection must name exactly one, and a private key whose
