@@ -65,8 +65,12 @@ if(ZENK_BUILD_TESTS)
   # The header then declares the module's own entry points as exported.
   target_compile_definitions(zenk_sign_test_module PRIVATE CRYPTOKI_EXPORTS)
   zenk_target_warnings(zenk_sign_test_module)
+  # On Windows also the prompt, on a console that the test shares.
+  if(WIN32)
+    set(zenk_sign_console_run ${CMAKE_CURRENT_LIST_DIR}/tests/console_run.cpp)
+  endif()
   zenk_add_test(zenk_sign_module_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/module_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/module_test.cpp ${zenk_sign_console_run}
     LIBS zenk_sign_core)
   target_compile_definitions(zenk_sign_module_tests PRIVATE
     ZENK_SIGN_EXE="$<TARGET_FILE:zenk-sign>"

@@ -17,6 +17,9 @@
 #include "testing/core/captured_run.h"
 #include "testing/support/temp_home.h"
 #include "tools/zenk-sign/key_file.h"
+#if defined(_WIN32)
+#include "tools/zenk-sign/tests/console_run.h"
+#endif
 
 namespace zenk::sign {
 namespace {
@@ -196,6 +199,56 @@ TEST_F(ModuleTest, TokenFaultsGiveTheirErrorAndNoOutput) {
     }
   }
 }
+
+#if defined(_WIN32)
+// The prompt on a console, which the shell that started zenk-sign shares:
+// the PIN typed there signs, or fails as a wrong PIN, and never shows; and
+// after Ctrl-C the console echoes again.
+TEST_F(ModuleTest, ThePromptHidesThePinAndGivesTheConsoleBack) {
+  const std::string payload =
+      write("release.json", R"({"kind":"release","issued":3,"version":"1.2.3"})");
+  const std::string key_file = path("main.key");
+  ASSERT_TRUE(write_key_file(key_file, module_key(0x11)).has_value());
+  const ToolRun by_file = run({"sign", "--key", key_file, "--signer", "main", payload});
+  ASSERT_EQ(by_file.status, 0) << by_file.err;
+  const std::string prompt = "PIN of token \"zenk-test\":";
+  const struct {
+    const char* what;
+    std::string typed;  // else Ctrl-C
+    int status;
+    std::string error;
+  } cases[] = {
+      {"the right PIN", "1234\r", 0, ""},
+      {"a wrong PIN", "4321\r", 1, "zenk-sign: wrong PIN\r\n"},
+      // The process ends by the console's default handling: its exit code
+      // and whether the read failed first differ between systems.
+      {"Ctrl-C", "", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ConsoleRun console(
+        ZENK_SIGN_EXE,
+        {"sign", "--key", "pkcs11:object=main", "--module", module_path(), "--signer", "main",
+         payload},
+        {.working_folder = dir_.string(), .output_file = path("out"), .error_file = path("err")});
+    ASSERT_TRUE(console.started());
+    ASSERT_TRUE(console.shows(prompt)) << console.screen();
+    EXPECT_EQ(console.echo(), false);
+    ASSERT_TRUE(c.typed.empty() ? console.control_c() : console.type(c.typed));
+    const std::optional<DWORD> status = console.wait();
+    ASSERT_TRUE(status.has_value()) << console.screen();
+    EXPECT_EQ(console.echo(), true);
+    EXPECT_EQ(console.screen(), prompt + "\n");
+    if (c.status < 0) {
+      EXPECT_EQ(read(path("out")), "");
+      continue;
+    }
+    EXPECT_EQ(*status, static_cast<DWORD>(c.status));
+    EXPECT_EQ(read(path("err")), c.error);
+    EXPECT_EQ(read(path("out")), c.status == 0 ? by_file.out : "");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zenk::sign
