@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -134,19 +135,28 @@ int main(int argc, char** argv) {
   const std::string& stop_file = args[1];
   const DWORD parent = static_cast<DWORD>(std::strtoul(args[2].c_str(), nullptr, 10));
   std::string record;
-  std::set<HWND> answered;
+  // Each box answered, with when OK was last pressed on it.
+  std::map<HWND, std::chrono::steady_clock::time_point> answered;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(30);
   for (;;) {
-    const bool last_look = zenk::platform::file_status(stop_file).has_value() ||
-                           std::chrono::steady_clock::now() >= deadline;
+    const auto now = std::chrono::steady_clock::now();
+    const bool last_look = zenk::platform::file_status(stop_file).has_value() || now >= deadline;
     Scan scan{children_of(parent), {}};
     ::EnumWindows(&collect, reinterpret_cast<LPARAM>(&scan));
     for (const HWND box : scan.boxes) {
-      if (answered.contains(box) || !::IsWindowVisible(box)) continue;
-      answered.insert(box);
-      record += describe(box);
-      if (!zenk::platform::write_whole_file(out_file, record)) return 3;
-      // The OK button, as a click would press it.
+      if (!::IsWindowVisible(box)) continue;
+      const auto seen = answered.find(box);
+      if (seen == answered.end()) {
+        record += describe(box);
+        if (!zenk::platform::write_whole_file(out_file, record)) return 3;
+      } else if (now - seen->second < std::chrono::seconds(1)) {
+        continue;
+      }
+      // The OK button, as a click would press it. A box still there a
+      // second after its OK was pressed gets it again, recorded once: on a
+      // loaded machine a press was once seen to leave a box under Wine
+      // open, and its program waiting, until the test gave up.
+      answered[box] = now;
       ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
     }
