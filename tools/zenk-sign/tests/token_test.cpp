@@ -56,9 +56,11 @@ class TokenTest : public ::testing::Test {
     return text.str();
   }
 
-  ToolRun run(std::vector<std::string> args, const std::string& program = ZENK_SIGN_EXE) const {
+  ToolRun run(std::vector<std::string> args, const std::string& program = ZENK_SIGN_EXE,
+              bool no_terminal = false) const {
     zenk::testing::CapturedRunOptions options;
     options.working_folder = temp_.path().string();
+    options.no_terminal = no_terminal;
     options.environment = {{"LSAN_OPTIONS", "suppressions=" + leak_suppressions_}};
     auto r = zenk::testing::run_captured(program, args, "", options);
     EXPECT_TRUE(r.has_value());
@@ -329,9 +331,9 @@ TEST_F(TokenTest, PinSources) {
   }
   // Without a PIN source the terminal is asked; without a terminal the
   // command fails at once instead of waiting for an answer.
-  const ToolRun detached = run({"-w", ZENK_SIGN_EXE, "sign", "--signer", "main", "--key", uri,
-                                "--module", module, payload_},
-                               "/usr/bin/setsid");
+  const ToolRun detached =
+      run({"sign", "--signer", "main", "--key", uri, "--module", module, payload_}, ZENK_SIGN_EXE,
+          /*no_terminal=*/true);
   EXPECT_EQ(detached.status, 1);
   EXPECT_EQ(detached.out, "");
   EXPECT_EQ(detached.err,
